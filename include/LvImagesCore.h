@@ -1,0 +1,112 @@
+// The library's own core: what the host interface is built on, and what the
+// command-line tool, the tests and the fuzzers call. Failures carry one
+// sentence saying what is wrong, for a person to read.
+#ifndef LVIMAGESCORE_H
+#define LVIMAGESCORE_H
+
+#include "LvImages.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <array>
+
+class QIODevice;
+
+namespace lv {
+
+// ---------------------------------------------------------------------------
+// Reading slides
+
+// Reads one slide from device's current position into slide. totalLength is
+// the slide's length, header included; 0 or less takes the rest of the device
+// from position 0's point of view (the whole file's size). On failure answers
+// false with the reason in *error; a block obtained before the failure is
+// released and the record cleared, so a failed record never holds data.
+LVIMAGES_EXPORT bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide,
+                               QString *error);
+// Reads a whole slide file.
+LVIMAGES_EXPORT bool readSlideFile(const QString &path, SlideStruct &slide, QString *error);
+
+// ---------------------------------------------------------------------------
+// Drawing slides
+
+enum class DrawOutcome {
+    Drawn,     // the whole slide was interpreted
+    Abandoned, // a record ran past the end of the data; nothing may be shown
+    Rejected,  // no data, or an unknown byte-order test number
+};
+
+// Interprets the slide's records onto painter, fitted into the rectangle
+// (x1, y1)-(x2, y2) of the painter's device. A colour equal to background
+// draws in its complement. The painter's window, viewport, pen and brush are
+// left as the slide set them.
+LVIMAGES_EXPORT DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int y1,
+                                       int x2, int y2, QRgb background);
+
+// The slide drawn over a picture of the given size filled with background.
+LVIMAGES_EXPORT DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background,
+                                             QImage *image);
+// The slide as an SVG document of the given size on a background.
+LVIMAGES_EXPORT DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background,
+                                           QByteArray *svg);
+// A picture size for the slide: width pixels wide, as tall as its proportions
+// say (at least 1 pixel).
+LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, int width);
+
+// ---------------------------------------------------------------------------
+// Describing slides
+
+// The eight header fields as the slide means them (byte order applied).
+struct SlideHeader {
+    QByteArray id;
+    int type = 0;
+    int level = 0;
+    int highX = 0;
+    int highY = 0;
+    quint32 aspect = 0;
+    int hardwareFill = 0;
+    bool bigEndian = false;
+};
+LVIMAGES_EXPORT SlideHeader slideHeader(const SlideStruct &slide);
+
+enum class SlideRecordKind {
+    Vector,
+    OffsetVector,
+    EndpointVector,
+    SolidFill,
+    Colour,
+    End,
+    Ignored,
+    Count
+};
+
+struct SlideSummary {
+    SlideHeader header;
+    std::array<int, static_cast<int>(SlideRecordKind::Count)> records{};
+    int polygons = 0;      // solid-fill polygons drawn
+    bool ended = false;    // an end record was met
+    bool abandoned = false;
+    int unreadBytes = 0;   // record bytes after where interpretation stopped
+};
+LVIMAGES_EXPORT SlideSummary summarizeSlide(const SlideStruct &slide);
+LVIMAGES_EXPORT const char *slideRecordKindName(SlideRecordKind kind);
+
+// ---------------------------------------------------------------------------
+// The slide text form: one line per header field and per record.
+
+// Every byte of the slide, as text that slideFromText turns back into the
+// same slide file.
+LVIMAGES_EXPORT bool slideToText(const SlideStruct &slide, QString *text, QString *error);
+// The slide file described by text. A non-empty byteOrder ("little" or
+// "big") overrides the order line of the text.
+LVIMAGES_EXPORT bool slideFromText(const QString &text, const QString &byteOrder,
+                                   QByteArray *slideBytes, QString *error);
+
+} // namespace lv
+
+#endif

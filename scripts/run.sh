@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine (as root), builds, and runs one job:
+#   scripts/run.sh examples   render the bundled example slides to PNG
+#   scripts/run.sh test       run every test
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+job=${1:-}
+case "$job" in
+    examples|test) ;;
+    *) echo "usage: scripts/run.sh examples|test" >&2; exit 2 ;;
+esac
+
+packages=(cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+        || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+
+case "$job" in
+    examples)
+        cmake --build build --target examples-png
+        echo "Example slides rendered to PNG in build/examples/:"
+        ls build/examples/*.png
+        ;;
+    test)
+        ctest --test-dir build --output-on-failure -j"$jobs"
+        ;;
+esac

@@ -1,0 +1,253 @@
+// Drawing a slide's records with a QPainter: the slide is scaled uniformly to
+// fit a rectangle, centred along the other axis, with its Y axis up. Lines are
+// 1-wide solid pens, polygons solid odd-even fills, colours from the palette.
+#include "LvImagesCore.h"
+#include "slidewalk_p.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QVector>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace lv {
+
+namespace {
+
+constexpr double kIntMin = std::numeric_limits<int>::min();
+constexpr double kIntMax = std::numeric_limits<int>::max();
+
+bool fitsInt(double value)
+{
+    return value >= kIntMin && value <= kIntMax; // false for NaN
+}
+
+bool fitsInt(int64_t value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+// Truncation toward zero, held to the int range: scaled coordinates of far
+// points or tiny slides would otherwise not fit an int at all.
+int truncClamped(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= kIntMax)
+        return std::numeric_limits<int>::max();
+    if (value <= kIntMin)
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+// Where the slide lands in the target rectangle. Degenerate geometry (an empty
+// rectangle, a slide of zero dots, sizes past the int range) is not drawable:
+// its records are still interpreted, but nothing is painted.
+struct SlideFit {
+    bool drawable = false;
+    int width = 0;  // w'
+    int height = 0; // h'
+    int viewportX = 0;
+    int viewportY = 0;
+    double scale = 0;
+};
+
+SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY)
+{
+    SlideFit fit;
+    const int64_t w = int64_t(x2) - x1;
+    const int64_t h = int64_t(y2) - y1;
+    if (!fitsInt(w) || !fitsInt(h) || highX == 0 || highY == 0)
+        return fit;
+    const double slideRatio = double(highX) / double(highY);
+    const double targetRatio = double(w) / double(h);
+    double fittedW = 0, fittedH = 0, xoff = 0, yoff = 0;
+    if (slideRatio > targetRatio) {
+        fittedW = double(w);
+        fittedH = std::trunc(double(w) / slideRatio);
+        if (!fitsInt(fittedH))
+            return fit;
+        yoff = std::trunc(0.5 * double(h - int64_t(fittedH)));
+    } else {
+        fittedH = double(h);
+        fittedW = std::trunc(slideRatio * double(h));
+        if (!fitsInt(fittedW))
+            return fit;
+        xoff = std::trunc(0.5 * double(w - int64_t(fittedW)));
+    }
+    const double sx = std::fabs(fittedW / highX);
+    const double sy = std::fabs(fittedH / highY);
+    fit.scale = sx > sy ? sy : sx;
+    fit.width = int(fittedW);
+    fit.height = int(fittedH);
+    const int64_t viewportX = x1 + int64_t(xoff);
+    const int64_t viewportY = y1 + int64_t(yoff) + fit.height;
+    fit.viewportX = int(viewportX);
+    fit.viewportY = int(viewportY);
+    fit.drawable = fit.width != 0 && fit.height != 0 && fit.height != std::numeric_limits<int>::min()
+                   && fitsInt(viewportX) && fitsInt(viewportY) && std::isfinite(fit.scale)
+                   && fit.scale > 0;
+    return fit;
+}
+
+QColor paletteColour(int number, QRgb background)
+{
+    const uint32_t value = LVDR_ColorRef(static_cast<short>(number));
+    const int red = value & 0xff;
+    const int green = (value >> 8) & 0xff;
+    const int blue = (value >> 16) & 0xff;
+    if (qRgb(red, green, blue) == qRgb(qRed(background), qGreen(background), qBlue(background)))
+        return QColor(255 - red, 255 - green, 255 - blue);
+    return QColor(red, green, blue);
+}
+
+// Carries out records on a painter. Polygon vertices collect between two
+// boundary records; the storage is kept from one polygon to the next.
+class RecordPainter
+{
+public:
+    RecordPainter(QPainter *painter, double scale, QRgb background)
+        : m_painter(painter), m_scale(scale), m_background(background)
+    {
+        m_vertices.reserve(kMaxPolygonVertices);
+    }
+
+    void operator()(const SlideRecord &record)
+    {
+        switch (record.kind) {
+        case RecordKind::Vector:
+        case RecordKind::OffsetVector:
+        case RecordKind::EndpointVector:
+            if (m_painter)
+                DrawVec(m_painter, m_colour, scaled(record.from.x), scaled(record.from.y),
+                        scaled(record.to.x), scaled(record.to.y));
+            break;
+        case RecordKind::SolidFill:
+            fill(record.operands[0], record.operands[1]);
+            break;
+        case RecordKind::Colour:
+            m_colour = paletteColour(record.operands[0], m_background);
+            break;
+        case RecordKind::End:
+        case RecordKind::Ignored:
+            break;
+        }
+    }
+
+private:
+    int scaled(int32_t v) const { return truncClamped(double(v) * m_scale); }
+
+    void fill(int32_t x, int32_t y)
+    {
+        if (y >= 0) {
+            if (m_vertices.size() < kMaxPolygonVertices)
+                m_vertices.append(QPoint(scaled(x), scaled(y)));
+            return;
+        }
+        if (m_vertices.isEmpty())
+            return;
+        if (m_painter)
+            PolygonFill(m_painter, m_colour, QPolygon(m_vertices));
+        m_vertices.resize(0);
+    }
+
+    QPainter *m_painter;
+    double m_scale;
+    QRgb m_background;
+    QColor m_colour = QColor(0, 0, 0);
+    QVector<QPoint> m_vertices;
+};
+
+// The background is the target's pixel (1, 1). A pixmap too small to have one
+// gives its nearest pixel; an empty one, black.
+QRgb sampleBackground(const QPixmap &pixmap)
+{
+    if (pixmap.isNull())
+        return qRgb(0, 0, 0);
+    const int x = qMin(1, pixmap.width() - 1);
+    const int y = qMin(1, pixmap.height() - 1);
+    return pixmap.copy(x, y, 1, 1).toImage().pixel(0, 0);
+}
+
+} // namespace
+
+DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int y1, int x2, int y2,
+                       QRgb background)
+{
+    if (!slide.data || !isKnownTestNumber(slide.testNumber))
+        return DrawOutcome::Rejected;
+    const bool swap = slide.testNumber == kTestNumberBig;
+    const SlideFit fit = fitSlide(x1, y1, x2, y2, slideWord(slide.highXDot, swap),
+                                  slideWord(slide.highYDot, swap));
+    const bool painting = fit.drawable && painter.isActive();
+    if (painting) {
+        painter.setWindow(0, 0, fit.width, fit.height);
+        painter.setViewport(fit.viewportX, fit.viewportY, fit.width, -fit.height);
+    }
+    RecordPainter recordPainter(painting ? &painter : nullptr, fit.scale, background);
+    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, recordPainter);
+    return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
+}
+
+} // namespace lv
+
+void DrawVec(QPainter *painter, QColor colour, int x1, int y1, int x2, int y2)
+{
+    painter->setPen(QPen(QBrush(colour), 1, Qt::SolidLine));
+    const QLine line(x1, y1, x2, y2);
+    painter->drawLines(&line, 1);
+}
+
+int PolygonFill(QPainter *painter, QColor colour, QPolygon polygon)
+{
+    painter->setPen(QPen(QBrush(colour), 0, Qt::SolidLine));
+    painter->setBrush(QBrush(colour, Qt::SolidPattern));
+    painter->drawPolygon(polygon, Qt::OddEvenFill);
+    return 1;
+}
+
+void DrawVec(void *, unsigned int, int, int, int, int)
+{
+    // Device-context drawing has no counterpart on this platform.
+}
+
+int PolygonFill(void *, unsigned int, std::vector<tagPOINT>)
+{
+    return 1;
+}
+
+int C_SLD::DrawSLD(QPixmap &pixmap, int x1, int y1, int x2, int y2, int)
+{
+    if (!slide.data || !lv::isKnownTestNumber(slide.testNumber))
+        return 0;
+    // Drawing goes to a copy, which replaces the caller's pixmap only when the
+    // whole slide was interpreted.
+    QPixmap copy = pixmap.copy();
+    const QRgb background = lv::sampleBackground(copy);
+    lv::DrawOutcome outcome;
+    {
+        QPainter painter;
+        if (!copy.isNull())
+            painter.begin(&copy);
+        outcome = lv::paintSlide(painter, slide, x1, y1, x2, y2, background);
+    }
+    if (outcome != lv::DrawOutcome::Drawn)
+        return 0;
+    pixmap = copy;
+    return 1;
+}
+
+int CLvImages::DrawSlideToQPixmap(QPixmap &pixmap, int x1, int y1, int x2, int y2,
+                                  SlideStruct *slide)
+{
+    if (!slide)
+        return 0;
+    // Borrow the caller's record: the holder must not release its block.
+    C_SLD borrowed;
+    std::memcpy(&borrowed.slide, slide, sizeof *slide);
+    const int result = borrowed.DrawSLD(pixmap, x1, y1, x2, y2, 0);
+    borrowed.slide.data = nullptr;
+    return result;
+}

@@ -1,0 +1,64 @@
+// The slide file format: the 31-byte header, its byte-order test number and
+// the record kinds that follow it. Shared by the reader, the record walk, the
+// renderer and the text form.
+#ifndef LV_SLIDEFORMAT_P_H
+#define LV_SLIDEFORMAT_P_H
+
+#include "LvImages.h"
+
+#include <QtEndian>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lv {
+
+constexpr int kSlideHeaderSize = 31;
+constexpr int kSlideIdSize = 17;
+
+// The test number read in little-endian order: 0x1234 means every 16-bit value
+// of the slide is little-endian, 0x3412 that each must have its bytes exchanged.
+constexpr uint16_t kTestNumberLittle = 0x1234;
+constexpr uint16_t kTestNumberBig = 0x3412;
+
+// Record kinds, by the high byte of the record word.
+constexpr int kLastVectorKind = 127;   // 0..127: vector, the word is from-X
+constexpr int kOffsetVectorKind = 251;
+constexpr int kEndKind = 252;
+constexpr int kSolidFillKind = 253;
+constexpr int kEndpointVectorKind = 254;
+constexpr int kColourKind = 255;       // 128..250: ignored two-byte records
+
+// A polygon holds at most this many vertices; later ones are dropped.
+constexpr int kMaxPolygonVertices = 10;
+
+inline bool isKnownTestNumber(uint16_t testNumber)
+{
+    return testNumber == kTestNumberLittle || testNumber == kTestNumberBig;
+}
+
+inline uint16_t swapped16(uint16_t value)
+{
+    return static_cast<uint16_t>((value << 8) | (value >> 8));
+}
+
+// A 16-bit value of the slide as the slide means it.
+inline uint16_t slideWord(uint16_t stored, bool swap)
+{
+    return swap ? swapped16(stored) : stored;
+}
+
+static_assert(offsetof(SlideStruct, idString) == 0, "slide header: identification text");
+static_assert(offsetof(SlideStruct, typeIndicator) == 17, "slide header: type indicator");
+static_assert(offsetof(SlideStruct, levelIndicator) == 18, "slide header: level indicator");
+static_assert(offsetof(SlideStruct, highXDot) == 19, "slide header: high X dot");
+static_assert(offsetof(SlideStruct, highYDot) == 21, "slide header: high Y dot");
+static_assert(offsetof(SlideStruct, aspectRatio) == 23, "slide header: aspect ratio");
+static_assert(offsetof(SlideStruct, hardwareFill) == 27, "slide header: hardware fill");
+static_assert(offsetof(SlideStruct, testNumber) == 29, "slide header: test number");
+static_assert(offsetof(SlideStruct, dataLength) >= kSlideHeaderSize, "header fields come first");
+static_assert(sizeof(SlideStruct::idString) == kSlideIdSize, "identification text size");
+
+} // namespace lv
+
+#endif

@@ -1,0 +1,72 @@
+// What a slide holds, for people: its header as the slide means it and its
+// records counted by kind.
+#include "LvImagesCore.h"
+#include "slidewalk_p.h"
+
+namespace lv {
+
+SlideHeader slideHeader(const SlideStruct &slide)
+{
+    const bool swap = slide.testNumber == kTestNumberBig;
+    SlideHeader header;
+    header.id = QByteArray(slide.idString, kSlideIdSize);
+    header.type = slide.typeIndicator;
+    header.level = slide.levelIndicator;
+    header.highX = slideWord(slide.highXDot, swap);
+    header.highY = slideWord(slide.highYDot, swap);
+    header.aspect = slide.aspectRatio;
+    header.hardwareFill = slideWord(slide.hardwareFill, swap);
+    header.bigEndian = swap;
+    return header;
+}
+
+SlideSummary summarizeSlide(const SlideStruct &slide)
+{
+    SlideSummary summary;
+    summary.header = slideHeader(slide);
+    if (!slide.data || !isKnownTestNumber(slide.testNumber))
+        return summary;
+    int vertices = 0;
+    auto count = [&](const SlideRecord &record) {
+        ++summary.records[static_cast<int>(record.kind)];
+        if (record.kind != RecordKind::SolidFill)
+            return;
+        if (record.operands[1] >= 0) {
+            ++vertices;
+        } else if (vertices > 0) {
+            ++summary.polygons;
+            vertices = 0;
+        }
+    };
+    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, summary.header.bigEndian, count);
+    summary.ended = walk.end == WalkEnd::EndRecord;
+    summary.abandoned = walk.end == WalkEnd::Abandoned;
+    summary.unreadBytes = qMax(0, slide.dataLength - walk.stop);
+    return summary;
+}
+
+const char *slideRecordKindName(SlideRecordKind kind)
+{
+    switch (kind) {
+    case SlideRecordKind::Vector: return "vector";
+    case SlideRecordKind::OffsetVector: return "offset";
+    case SlideRecordKind::EndpointVector: return "endpoint";
+    case SlideRecordKind::SolidFill: return "fill";
+    case SlideRecordKind::Colour: return "colour";
+    case SlideRecordKind::End: return "end";
+    case SlideRecordKind::Ignored: return "skip";
+    case SlideRecordKind::Count: break;
+    }
+    return "";
+}
+
+static_assert(int(SlideRecordKind::Vector) == int(RecordKind::Vector)
+                  && int(SlideRecordKind::OffsetVector) == int(RecordKind::OffsetVector)
+                  && int(SlideRecordKind::EndpointVector) == int(RecordKind::EndpointVector)
+                  && int(SlideRecordKind::SolidFill) == int(RecordKind::SolidFill)
+                  && int(SlideRecordKind::Colour) == int(RecordKind::Colour)
+                  && int(SlideRecordKind::End) == int(RecordKind::End)
+                  && int(SlideRecordKind::Ignored) == int(RecordKind::Ignored),
+              "the public record kinds mirror the walk's");
+
+} // namespace lv

@@ -1,0 +1,108 @@
+#include "slidebuilder.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+SlideBuilder::SlideBuilder(int highX, int highY, bool bigEndian)
+    : m_highX(highX), m_highY(highY), m_bigEndian(bigEndian)
+{
+}
+
+SlideBuilder &SlideBuilder::word(uint16_t value)
+{
+    char bytes[2];
+    if (m_bigEndian)
+        qToBigEndian(value, bytes);
+    else
+        qToLittleEndian(value, bytes);
+    m_records.append(bytes, 2);
+    return *this;
+}
+
+SlideBuilder &SlideBuilder::raw(const QByteArray &bytes)
+{
+    m_records.append(bytes);
+    return *this;
+}
+
+SlideBuilder &SlideBuilder::vector(int fromX, int fromY, int toX, int toY)
+{
+    return word(uint16_t(fromX)).word(uint16_t(fromY)).word(uint16_t(toX)).word(uint16_t(toY));
+}
+
+SlideBuilder &SlideBuilder::offset(int dx1, int dy1, int dx2, int dy2)
+{
+    word(uint16_t(0xfb00 | (dx1 & 0xff)));
+    return raw(QByteArray(1, char(dy1))).raw(QByteArray(1, char(dx2))).raw(QByteArray(1, char(dy2)));
+}
+
+SlideBuilder &SlideBuilder::endpoint(int dx, int dy)
+{
+    word(uint16_t(0xfe00 | (dx & 0xff)));
+    return raw(QByteArray(1, char(dy)));
+}
+
+SlideBuilder &SlideBuilder::fill(int x, int y)
+{
+    return word(0xfd00).word(uint16_t(int16_t(x))).word(uint16_t(int16_t(y)));
+}
+
+SlideBuilder &SlideBuilder::colour(int number)
+{
+    return word(uint16_t(0xff00 | (number & 0xff)));
+}
+
+SlideBuilder &SlideBuilder::end()
+{
+    return word(0xfc00);
+}
+
+SlideBuilder &SlideBuilder::testNumberBytes(uint8_t first, uint8_t second)
+{
+    m_testFirst = first;
+    m_testSecond = second;
+    return *this;
+}
+
+QByteArray SlideBuilder::header() const
+{
+    QByteArray h("AutoCAD Slide\r\n\x1a\0", 17);
+    h.append(char(0x56)).append(char(2));
+    auto put16 = [&](int value) {
+        char bytes[2];
+        if (m_bigEndian)
+            qToBigEndian(uint16_t(value), bytes);
+        else
+            qToLittleEndian(uint16_t(value), bytes);
+        h.append(bytes, 2);
+    };
+    put16(m_highX);
+    put16(m_highY);
+    char aspect[4];
+    qToLittleEndian(uint32_t(m_highY ? double(m_highX) / m_highY * 1e7 : 0), aspect);
+    h.append(aspect, 4);
+    put16(0);
+    put16(0x1234);
+    if (m_testFirst >= 0) {
+        h[29] = char(m_testFirst);
+        h[30] = char(m_testSecond);
+    }
+    return h;
+}
+
+void writeTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readTestFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
