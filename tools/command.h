@@ -1,0 +1,65 @@
+// The pieces every lvimages command is made of: its entry in the command
+// table, the one-line failure it reports, and the shared ways of reading
+// slides and writing files.
+#ifndef LVIMAGES_TOOL_COMMAND_H
+#define LVIMAGES_TOOL_COMMAND_H
+
+#include "LvImagesCore.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <map>
+
+namespace tool {
+
+struct Command {
+    QString usage;   // e.g. "render SLIDE -o OUT.png"
+    QString summary; // one line for --help
+    std::function<int(const QCommandLineParser &)> run;
+    QList<QCommandLineOption> options; // options only this command takes
+};
+
+// Commands register themselves at start-up, one static Registration each.
+std::map<QString, Command> &commandTable();
+struct Registration {
+    Registration(const QString &name, Command command);
+};
+
+// A failure: one line on standard error, "lvimages: SUBJECT: REASON", and a
+// non-zero exit status.
+class CommandError
+{
+public:
+    CommandError(QString subject, QString reason);
+    QString subject;
+    QString reason;
+};
+[[noreturn]] void failWith(const QString &subject, const QString &reason);
+
+QTextStream &out();
+
+// Arguments after the command name.
+QStringList commandArguments(const QCommandLineParser &parser);
+// The -o value; failing when there is none.
+QString outputPath(const QCommandLineParser &parser);
+// Written whole through a temporary file, or not at all.
+void writeFileOrFail(const QString &path, const QByteArray &bytes);
+// "-" reads standard input.
+QByteArray readFileOrFail(const QString &path);
+
+// A slide read whole; the holder releases its block.
+struct LoadedSlide {
+    C_SLD holder;
+    QString source; // how the slide is named in messages
+};
+// Reads the slide that the arguments name: a slide file.
+void loadSlide(const QStringList &args, LoadedSlide &slide);
+
+} // namespace tool
+
+#endif

@@ -1,0 +1,96 @@
+// lvimages: slides, slide libraries and image libraries from the command line.
+// A thin layer over the library: each command parses its arguments, calls the
+// library and prints; failures are one line on standard error.
+#include "command.h"
+
+#include <QGuiApplication>
+
+#include <set>
+
+namespace {
+
+// Qt's own notices (missing runtime directories and the like) would break the
+// promise of one line on standard error per failure.
+void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        QTextStream(stderr) << "lvimages: " << message << '\n';
+}
+
+QString helpText(const QList<QCommandLineOption> &options)
+{
+    QString text = QStringLiteral("Usage: lvimages COMMAND [ARGUMENTS]\n\n"
+                                  "Vector slides, slide libraries and image libraries.\n\nCommands:\n");
+    for (const auto &entry : tool::commandTable())
+        text += QStringLiteral("  %1\n      %2\n").arg(entry.second.usage, entry.second.summary);
+    text += QStringLiteral("\nOptions:\n");
+    for (const QCommandLineOption &option : options) {
+        QStringList names;
+        for (const QString &name : option.names())
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString left = names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            left += QLatin1Char(' ') + option.valueName();
+        text += QStringLiteral("  %1 %2\n").arg(left.leftJustified(24), option.description());
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(quietQtMessages);
+    // Drawing needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lvimages"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LVIMAGES_VERSION));
+
+    QList<QCommandLineOption> options = {
+        {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Where to write."), QStringLiteral("FILE")},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
+        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("The version.")},
+    };
+    std::set<QString> seen = {QStringLiteral("output"), QStringLiteral("help"), QStringLiteral("version")};
+    for (const auto &entry : tool::commandTable())
+        for (const QCommandLineOption &option : entry.second.options)
+            if (seen.insert(option.names().constLast()).second)
+                options << option;
+
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    QTextStream err(stderr);
+    if (!parser.parse(app.arguments())) {
+        err << "lvimages: " << parser.errorText() << " (see lvimages --help)\n";
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        tool::out() << helpText(options);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        tool::out() << "lvimages " << LVIMAGES_VERSION << '\n';
+        return 0;
+    }
+    const QStringList args = parser.positionalArguments();
+    if (args.isEmpty()) {
+        err << "lvimages: no command given (see lvimages --help)\n";
+        return 2;
+    }
+    const auto found = tool::commandTable().find(args.at(0));
+    if (found == tool::commandTable().end()) {
+        err << "lvimages: unknown command \"" << args.at(0) << "\" (see lvimages --help)\n";
+        return 2;
+    }
+    try {
+        return found->second.run(parser);
+    } catch (const tool::CommandError &e) {
+        err << "lvimages: ";
+        if (!e.subject.isEmpty())
+            err << e.subject << ": ";
+        err << e.reason << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,164 @@
+// Commands on one slide: info, render, dump, and make (text to slide).
+#include "command.h"
+
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace tool {
+
+namespace {
+
+constexpr int kDefaultWidth = 1024;
+constexpr int kMaxPictureSide = 32768;
+
+QString readableId(QByteArray id)
+{
+    while (id.endsWith('\0'))
+        id.chop(1);
+    QString text = QString::fromLatin1(id);
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return text;
+}
+
+QString endingOf(const lv::SlideSummary &s)
+{
+    QString ending = s.abandoned ? QStringLiteral("abandoned: a record runs past the end of the data")
+                     : s.ended   ? QStringLiteral("end record")
+                                 : QStringLiteral("end of the data");
+    if (s.unreadBytes > 0)
+        ending += QStringLiteral(", %1 byte(s) not interpreted").arg(s.unreadBytes);
+    return ending;
+}
+
+int commandInfo(const QCommandLineParser &parser)
+{
+    LoadedSlide slide;
+    loadSlide(commandArguments(parser), slide);
+    const lv::SlideSummary s = lv::summarizeSlide(slide.holder.slide);
+    QStringList counts;
+    for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
+        counts << QStringLiteral("%1 %2").arg(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k)))).arg(s.records[k]);
+    out() << "slide: " << slide.source << '\n'
+          << "size: " << s.header.highX << " x " << s.header.highY << " dots\n"
+          << "byte order: "
+          << (s.header.bigEndian ? "big-endian (test number 0x3412)" : "little-endian (test number 0x1234)") << '\n'
+          << "level: " << s.header.level << '\n'
+          << "type: " << s.header.type << '\n'
+          << "id: " << readableId(s.header.id) << '\n'
+          << "aspect: " << s.header.aspect << '\n'
+          << "hardware fill: " << s.header.hardwareFill << '\n'
+          << "record bytes: " << slide.holder.slide.dataLength << '\n'
+          << "records: " << counts.join(QStringLiteral(", ")) << '\n'
+          << "polygons: " << s.polygons << '\n'
+          << "ends with: " << endingOf(s) << '\n';
+    return 0;
+}
+
+QSize parseSize(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.size() == 2 ? parts.at(1).toInt(&okH) : 0;
+    if (parts.size() != 2 || !okW || !okH || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide)
+        failWith(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, each 1 to %1, not \"%2\"").arg(kMaxPictureSide).arg(text));
+    return QSize(w, h);
+}
+
+QColor parseColour(const QString &text)
+{
+    const QColor colour(text);
+    if (!colour.isValid())
+        failWith(QString(), QStringLiteral("\"%1\" is not a colour").arg(text));
+    return colour;
+}
+
+void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
+{
+    if (outcome == lv::DrawOutcome::Abandoned)
+        failWith(source, QStringLiteral("drawing was abandoned: a record runs past the end of the data"));
+    if (outcome == lv::DrawOutcome::Rejected)
+        failWith(source, QStringLiteral("it holds no slide to draw"));
+}
+
+void writeImageOrFail(const QString &path, const QImage &image)
+{
+    QSaveFile file(path);
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!file.open(QIODevice::WriteOnly))
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
+    if (!writer.write(image))
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
+    if (!file.commit())
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
+}
+
+int commandRender(const QCommandLineParser &parser)
+{
+    LoadedSlide slide;
+    loadSlide(commandArguments(parser), slide);
+    const QString path = outputPath(parser);
+    const QColor background = parseColour(parser.value(QStringLiteral("background")));
+    const QSize size = parser.isSet(QStringLiteral("size"))
+                           ? parseSize(parser.value(QStringLiteral("size")))
+                           : lv::slideImageSize(slide.holder.slide, kDefaultWidth);
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+        QByteArray svg;
+        failOnOutcome(lv::renderSlideSvg(slide.holder.slide, size, background, &svg), slide.source);
+        writeFileOrFail(path, svg);
+    } else {
+        QImage image;
+        failOnOutcome(lv::renderSlideImage(slide.holder.slide, size, background, &image), slide.source);
+        writeImageOrFail(path, image);
+    }
+    return 0;
+}
+
+int commandDump(const QCommandLineParser &parser)
+{
+    LoadedSlide slide;
+    loadSlide(commandArguments(parser), slide);
+    QString text, why;
+    if (!lv::slideToText(slide.holder.slide, &text, &why))
+        failWith(slide.source, why);
+    if (parser.isSet(QStringLiteral("output")))
+        writeFileOrFail(parser.value(QStringLiteral("output")), text.toUtf8());
+    else
+        out() << text;
+    return 0;
+}
+
+int commandMake(const QCommandLineParser &parser)
+{
+    const QStringList args = commandArguments(parser);
+    if (args.size() != 1)
+        failWith(QString(), QStringLiteral("expected one text file (or - for standard input)"));
+    const QString path = outputPath(parser);
+    const QString text = QString::fromUtf8(readFileOrFail(args.at(0)));
+    QByteArray bytes;
+    QString why;
+    if (!lv::slideFromText(text, parser.value(QStringLiteral("order")), &bytes, &why))
+        failWith(args.at(0), why);
+    writeFileOrFail(path, bytes);
+    return 0;
+}
+
+const QCommandLineOption kSizeOption(QStringLiteral("size"), QStringLiteral("Picture size (default: 1024 wide, the slide's proportions)."), QStringLiteral("WxH"));
+const QCommandLineOption kBackgroundOption(QStringLiteral("background"), QStringLiteral("Picture background, a name or #rrggbb."), QStringLiteral("COLOUR"), QStringLiteral("black"));
+const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("Byte order of the slide made: little or big (default: the text's)."), QStringLiteral("ORDER"));
+
+const Registration info(QStringLiteral("info"),
+                        {QStringLiteral("info SLIDE"), QStringLiteral("header fields and record counts"), commandInfo, {}});
+const Registration render(QStringLiteral("render"),
+                          {QStringLiteral("render SLIDE -o OUT.png|OUT.svg [--size WxH] [--background COLOUR]"),
+                           QStringLiteral("draw a slide into a picture"), commandRender, {kSizeOption, kBackgroundOption}});
+const Registration dump(QStringLiteral("dump"),
+                        {QStringLiteral("dump SLIDE [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {}});
+const Registration make(QStringLiteral("make"),
+                        {QStringLiteral("make TEXT -o SLIDE [--order little|big]"),
+                         QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption}});
+
+} // namespace
+
+} // namespace tool
