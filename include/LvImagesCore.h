@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QIODevice;
 
@@ -106,6 +108,69 @@ LVIMAGES_EXPORT bool slideToText(const SlideStruct &slide, QString *text, QStrin
 // "big") overrides the order line of the text.
 LVIMAGES_EXPORT bool slideFromText(const QString &text, const QString &byteOrder,
                                    QByteArray *slideBytes, QString *error);
+
+// ---------------------------------------------------------------------------
+// Building slide libraries
+
+// Where the reports for the host's progress callback go: code 0 for a refused
+// request or a missing file, 1 for every other report; the message exactly as
+// the callback receives it (translated, with its leading line feed).
+using ProgressSink = std::function<void(int code, const QString &message)>;
+
+// A slide file that preparation accepted, with its size when it was examined.
+struct PreparedSlide {
+    QString path;
+    qint64 size = 0;
+};
+
+// The first pass: fills head and links a node behind it for every further
+// slide file that can be opened, then an all-zero terminating node, raising
+// entryCount by one per node. Nothing is read from the files. A missing file
+// is reported and stops preparation. accepted, when given, receives the files
+// that got a node, in library order, with their full sizes (a node's offset
+// holds only 32 bits). On false the nodes filled so far stay linked behind
+// head, without a terminating node, and the reason is in *error.
+LVIMAGES_EXPORT bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount,
+                                      const ProgressSink &progress,
+                                      std::vector<PreparedSlide> *accepted, QString *error);
+
+// Builds the slide library at libraryPath from the slide files, in list
+// order, reporting to progress (which may be empty). The library is written
+// beside its path and put in place only when whole, so on false the file at
+// libraryPath is as it was; *error then starts with the failure's report text
+// (one line) and says why.
+LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
+                                       const ProgressSink &progress, QString *error);
+
+// The 8-bit form (the locale's encoding) of the longest leading part of name,
+// whole characters only, that takes at most maxBytes bytes.
+LVIMAGES_EXPORT QByteArray eightBitNameFitting(const QString &name, int maxBytes);
+
+// ---------------------------------------------------------------------------
+// Changing image libraries
+
+// Every change writes the new library to a temporary file beside it and
+// renames it over the old one: the library's path always holds a complete
+// library, the old or the new. A backup (see imageLibraryBackupPath) is made
+// first and removed at the end; a backup left over from an interrupted change
+// refuses every further change until a person has looked at it.
+
+// Where the backup of library lies while it is changed: the canonical path
+// with its suffix replaced by "bak" (or "bak" appended when there is none).
+LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
+
+// Appends the whole of dataFile as an entry named name (exact, case included,
+// must be new) of the given image type (0 bitmap, 1 metafile, 2 slide).
+LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &name, const QString &dataFile,
+                                   int type, QString *error);
+// Removes the first entry named name exactly, case included.
+LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
+// Writes a new image library holding one entry; refuses to replace a file.
+LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile,
+                                        int type, QString *error);
+// The image type a data file's content suggests: 2 for a slide, 1 for a
+// placeable metafile, 0 for anything the pixmap decoder reads, -1 otherwise.
+LVIMAGES_EXPORT int guessImageType(const QString &dataFile);
 
 } // namespace lv
 

@@ -1,0 +1,429 @@
+// Adding entries to image libraries, deleting them, and creating a library.
+//
+// A library is never changed in place. The new content is written to a
+// temporary file beside it and renamed over it once complete and flushed, so
+// that at every instant, also when the process is killed or the disk fills,
+// the library's path holds either the old library or the new one. Before the
+// change a backup is made beside the library (a hard link where the file
+// system allows it, else a copy); a backup found there already means an
+// earlier change was interrupted, and refuses the change. The backup goes
+// once the change has ended either way.
+//
+// Data moves in bounded pieces whatever the size of the library, and block
+// positions are summed in 64 bits.
+#include "LvImagesCore.h"
+#include "imagelibformat_p.h"
+// A slide is recognised by its header when guessing a data file's type.
+#include "slides/slideformat_p.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace lv {
+
+namespace {
+
+constexpr qint64 kCopyChunk = qint64(1) << 20;
+constexpr qint64 kMaxBlockSize = 0xffffffffLL; // what the 32-bit size field holds
+constexpr int kMaxNameCharacters = kImageLibNameSize - 1;
+// Placeable metafiles begin with this key, little-endian.
+constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
+
+[[nodiscard]] bool fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+[[nodiscard]] bool readExactly(QIODevice &from, void *to, qint64 count)
+{
+    return from.read(static_cast<char *>(to), count) == count;
+}
+
+[[nodiscard]] bool writeAll(QIODevice &to, const void *from, qint64 count)
+{
+    return to.write(static_cast<const char *>(from), count) == count;
+}
+
+// Moves exactly count bytes, a bounded piece at a time.
+[[nodiscard]] bool copyBytes(QIODevice &from, QIODevice &to, qint64 count)
+{
+    QByteArray buffer(int(qMin(count, kCopyChunk)), Qt::Uninitialized);
+    while (count > 0) {
+        const qint64 piece = qMin(count, kCopyChunk);
+        if (!readExactly(from, buffer.data(), piece) || !writeAll(to, buffer.constData(), piece))
+            return false;
+        count -= piece;
+    }
+    return true;
+}
+
+// The name as stored: the locale's 8-bit encoding, cut at a character
+// boundary so that it fits the field with its terminating 0.
+QByteArray storedFormOf(const QString &name)
+{
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    int characters = name.size();
+    QByteArray bytes = codec->fromUnicode(name);
+    while (bytes.size() > kMaxNameCharacters && characters > 0) {
+        --characters;
+        if (characters > 0 && name.at(characters - 1).isHighSurrogate())
+            --characters;
+        bytes = codec->fromUnicode(name.left(characters));
+    }
+    return bytes;
+}
+
+QByteArray storedName(const ImageLibEntry &entry)
+{
+    return QByteArray(entry.name, int(qstrnlen(entry.name, kImageLibNameSize)));
+}
+
+[[nodiscard]] bool checkArguments(const QString &library, const QString &name, QString *error)
+{
+    if (library.isEmpty())
+        return fail(error, QStringLiteral("no library was named"));
+    if (name.isEmpty())
+        return fail(error, QStringLiteral("the entry name is empty"));
+    return true;
+}
+
+[[nodiscard]] bool checkNewEntry(const QString &name, int type, QString *error)
+{
+    if (name.size() > kMaxNameCharacters)
+        return fail(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
+                               .arg(name.size())
+                               .arg(kMaxNameCharacters));
+    if (type < 0 || type > kLastImageType)
+        return fail(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(type));
+    return true;
+}
+
+// The data file to take whole as an entry's block.
+[[nodiscard]] bool openDataFile(QFile &data, QString *error)
+{
+    if (!data.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("the data file %1 cannot be opened: %2")
+                               .arg(data.fileName(), data.errorString()));
+    if (data.size() > kMaxBlockSize)
+        return fail(error, QStringLiteral("the data file %1 has %2 bytes; an entry holds less than 4 GiB")
+                               .arg(data.fileName())
+                               .arg(data.size()));
+    return true;
+}
+
+// Where a library's file really is, and where its backup goes.
+struct LibraryPaths {
+    QString canonical;
+    QString backup;
+};
+
+[[nodiscard]] bool resolveLibrary(const QString &library, LibraryPaths *paths, QString *error)
+{
+    const QFileInfo info(library);
+    if (!info.exists())
+        return fail(error, QStringLiteral("it does not exist"));
+    if (!info.isFile())
+        return fail(error, QStringLiteral("it is not a file"));
+    paths->canonical = info.canonicalFilePath();
+    paths->backup = imageLibraryBackupPath(library);
+    if (paths->backup == paths->canonical)
+        return fail(error, QStringLiteral("its name ends in .bak, the name its backup would take"));
+    QFile probe(paths->canonical);
+    if (!probe.open(QIODevice::ReadWrite))
+        return fail(error, QStringLiteral("it cannot be opened for writing: %1").arg(probe.errorString()));
+    return true;
+}
+
+// The backup made before a change; removed when the change has ended.
+class Backup
+{
+public:
+    ~Backup()
+    {
+        if (m_made)
+            QFile::remove(m_path);
+    }
+
+    [[nodiscard]] bool make(const LibraryPaths &paths, QString *error)
+    {
+        m_path = paths.backup;
+        if (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink())
+            return fail(error, QStringLiteral("a backup from an earlier change is in the way: %1; "
+                                              "compare it with the library, keep the right one, "
+                                              "and remove %1")
+                                   .arg(m_path));
+        // The library itself is never rewritten, so a second name for the
+        // same file serves as its backup.
+        const QByteArray from = QFile::encodeName(paths.canonical);
+        const QByteArray to = QFile::encodeName(m_path);
+        if (::link(from.constData(), to.constData()) == 0) {
+            m_made = true;
+            return true;
+        }
+        if (errno == EEXIST)
+            return fail(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
+        QFile library(paths.canonical);
+        if (!library.copy(m_path)) {
+            QFile::remove(m_path);
+            return fail(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
+        }
+        m_made = true;
+        return true;
+    }
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+// The header and directory bounds of a library about to be rewritten.
+[[nodiscard]] bool readRewritableHeader(QFile &source, ImageLibHeader &header, QString *error)
+{
+    if (!readExactly(source, &header, sizeof header))
+        return fail(error, QStringLiteral("it is too short for an image library header"));
+    if (std::memcmp(header.magic, kImageLibMagic, sizeof kImageLibMagic) != 0)
+        return fail(error, QStringLiteral("it is not an image library (it does not begin with \"IMGLIB \")"));
+    if (headerVersion(header) != kImageLibVersion)
+        return fail(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
+    if (headerCount(header) <= 0)
+        return fail(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
+                               .arg(headerCount(header)));
+    const qint64 directoryEnd = kImageLibHeaderSize + qint64(kImageLibEntrySize) * headerCount(header);
+    if (directoryEnd > source.size())
+        return fail(error, QStringLiteral("its directory of %1 entries runs past the end of the file")
+                               .arg(headerCount(header)));
+    return true;
+}
+
+[[nodiscard]] bool checkDataArea(const QFile &source, int32_t count, qint64 blocks, QString *error)
+{
+    const qint64 dataArea = source.size() - kImageLibHeaderSize - qint64(kImageLibEntrySize) * count;
+    if (dataArea < blocks)
+        return fail(error, QStringLiteral("its entries' sizes add up to %1 bytes, but it holds only %2 bytes of data")
+                               .arg(blocks)
+                               .arg(dataArea));
+    return true;
+}
+
+[[nodiscard]] bool commit(QSaveFile &out, QString *error)
+{
+    if (!out.commit())
+        return fail(error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
+    return true;
+}
+
+[[nodiscard]] bool openReplacement(QSaveFile &out, QString *error)
+{
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
+    return true;
+}
+
+ImageLibEntry newEntry(const QByteArray &storedForm, int32_t ordinal, uint32_t size, int type)
+{
+    ImageLibEntry entry;
+    std::memset(&entry, 0, sizeof entry);
+    std::memcpy(entry.name, storedForm.constData(), size_t(storedForm.size()));
+    setEntryOrdinal(entry, ordinal);
+    setEntrySize(entry, size);
+    setEntryType(entry, uint16_t(type));
+    return entry;
+}
+
+const QString kWriteFailed = QStringLiteral("the new library cannot be written");
+const QString kReadFailed = QStringLiteral("its bytes cannot be read back");
+
+} // namespace
+
+QString imageLibraryBackupPath(const QString &library)
+{
+    const QFileInfo info(library);
+    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath()
+                                                                  : info.canonicalFilePath();
+    const QString suffix = QFileInfo(canonical).suffix();
+    return canonical.left(canonical.size() - suffix.size()) + QStringLiteral("bak");
+}
+
+bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, int type, QString *error)
+{
+    if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
+        return false;
+    LibraryPaths paths;
+    if (!resolveLibrary(library, &paths, error))
+        return false;
+    Backup backup;
+    if (!backup.make(paths, error))
+        return false;
+    QFile source(backup.path());
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+    QFile data(dataFile);
+    if (!openDataFile(data, error))
+        return false;
+
+    ImageLibHeader header;
+    if (!readRewritableHeader(source, header, error))
+        return false;
+    const int32_t count = headerCount(header);
+    if (count == INT32_MAX)
+        return fail(error, QStringLiteral("its directory is full"));
+    QSaveFile out(paths.canonical);
+    if (!openReplacement(out, error))
+        return false;
+    ImageLibHeader grown = header;
+    setHeaderCount(grown, count + 1);
+    if (!writeAll(out, &grown, sizeof grown))
+        return fail(error, kWriteFailed);
+
+    const QByteArray storedForm = storedFormOf(name);
+    qint64 blocks = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ImageLibEntry entry;
+        if (!readExactly(source, &entry, sizeof entry))
+            return fail(error, kReadFailed);
+        if (storedName(entry) == storedForm)
+            return fail(error, QStringLiteral("an entry named \"%1\" is already there").arg(name));
+        if (!writeAll(out, &entry, sizeof entry))
+            return fail(error, kWriteFailed);
+        blocks += entrySize(entry);
+    }
+    const ImageLibEntry added = newEntry(storedForm, count + 1, uint32_t(data.size()), type);
+    if (!writeAll(out, &added, sizeof added))
+        return fail(error, kWriteFailed);
+    if (!checkDataArea(source, count, blocks, error))
+        return false;
+    // The new block goes where the directory says the blocks end; bytes that
+    // trailed the last block stay behind it.
+    const qint64 trailing = source.size() - source.pos() - blocks;
+    if (!copyBytes(source, out, blocks) || !copyBytes(data, out, data.size())
+        || !copyBytes(source, out, trailing))
+        return fail(error, QStringLiteral("its data cannot be copied: %1")
+                               .arg(out.error() != QFileDevice::NoError ? out.errorString()
+                                                                         : QStringLiteral("a read came up short")));
+    return commit(out, error);
+}
+
+bool deleteImageEntry(const QString &library, const QString &name, QString *error)
+{
+    if (!checkArguments(library, name, error))
+        return false;
+    LibraryPaths paths;
+    if (!resolveLibrary(library, &paths, error))
+        return false;
+    Backup backup;
+    if (!backup.make(paths, error))
+        return false;
+    QFile source(backup.path());
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+
+    ImageLibHeader header;
+    if (!readRewritableHeader(source, header, error))
+        return false;
+    const int32_t count = headerCount(header);
+    QSaveFile out(paths.canonical);
+    if (!openReplacement(out, error))
+        return false;
+    ImageLibHeader shrunk = header;
+    setHeaderCount(shrunk, count - 1);
+    if (!writeAll(out, &shrunk, sizeof shrunk))
+        return fail(error, kWriteFailed);
+
+    const QByteArray storedForm = storedFormOf(name);
+    bool found = false;
+    qint64 before = 0, removed = 0, after = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ImageLibEntry entry;
+        if (!readExactly(source, &entry, sizeof entry))
+            return fail(error, kReadFailed);
+        if (!found && storedName(entry) == storedForm) {
+            found = true;
+            removed = entrySize(entry);
+            continue;
+        }
+        if (found) {
+            setEntryOrdinal(entry, entryOrdinal(entry) - 1);
+            after += entrySize(entry);
+        } else {
+            before += entrySize(entry);
+        }
+        if (!writeAll(out, &entry, sizeof entry))
+            return fail(error, kWriteFailed);
+    }
+    if (!found)
+        return fail(error, QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)")
+                               .arg(name));
+    if (!checkDataArea(source, count, before + removed + after, error))
+        return false;
+    if (!copyBytes(source, out, before) || !source.seek(source.pos() + removed)
+        || !copyBytes(source, out, source.size() - source.pos()))
+        return fail(error, QStringLiteral("its data cannot be copied: %1")
+                               .arg(out.error() != QFileDevice::NoError ? out.errorString()
+                                                                         : QStringLiteral("a read came up short")));
+    return commit(out, error);
+}
+
+bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, int type,
+                        QString *error)
+{
+    if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
+        return false;
+    if (QFileInfo::exists(library) || QFileInfo(library).isSymLink())
+        return fail(error, QStringLiteral("it already exists; a new library is never written over a file"));
+    QFile data(dataFile);
+    if (!openDataFile(data, error))
+        return false;
+    QSaveFile out(library);
+    if (!openReplacement(out, error))
+        return false;
+    ImageLibHeader header;
+    std::memcpy(header.magic, kImageLibMagic, sizeof header.magic);
+    qToLittleEndian(kImageLibVersion, header.version);
+    setHeaderCount(header, 1);
+    const ImageLibEntry entry = newEntry(storedFormOf(name), 1, uint32_t(data.size()), type);
+    if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry)
+        || !copyBytes(data, out, data.size()))
+        return fail(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    return commit(out, error);
+}
+
+int guessImageType(const QString &dataFile)
+{
+    QFile file(dataFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.peek(kSlideHeaderSize);
+    if (head.size() == kSlideHeaderSize
+        && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
+        return kImageTypeSlide;
+    if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
+        return kImageTypeMetafile;
+    if (!QImageReader::imageFormat(&file).isEmpty())
+        return kImageTypeBitmap;
+    return -1;
+}
+
+} // namespace lv
+
+int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
+                                QString const &dataFileName, unsigned short type)
+{
+    return lv::addImageEntry(libraryName, entryName, dataFileName, type, nullptr) ? 1 : 0;
+}
+
+int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)
+{
+    return lv::deleteImageEntry(libraryName, entryName, nullptr) ? 1 : 0;
+}

@@ -1,0 +1,76 @@
+// Commands that change image libraries: create, add, delete.
+#include "command.h"
+
+namespace tool {
+
+namespace {
+
+int imageType(const QCommandLineParser &parser, const QString &dataFile)
+{
+    const QString given = parser.value(QStringLiteral("type"));
+    if (given.isEmpty()) {
+        const int guessed = lv::guessImageType(dataFile);
+        if (guessed < 0)
+            failWith(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
+                                              "give --type bitmap, metafile or slide"));
+        return guessed;
+    }
+    const QStringList names = {QStringLiteral("bitmap"), QStringLiteral("metafile"), QStringLiteral("slide")};
+    const int type = names.indexOf(given);
+    if (type < 0)
+        failWith(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
+    return type;
+}
+
+QStringList expectArguments(const QCommandLineParser &parser, int count, const QString &usage)
+{
+    const QStringList args = commandArguments(parser);
+    if (args.size() != count)
+        failWith(QString(), QStringLiteral("expected %1").arg(usage));
+    return args;
+}
+
+int commandCreate(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
+    QString why;
+    if (!lv::createImageLibrary(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
+        failWith(args.at(0), why);
+    return 0;
+}
+
+int commandAdd(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
+    QString why;
+    if (!lv::addImageEntry(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
+        failWith(args.at(0), why);
+    return 0;
+}
+
+int commandDelete(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
+    QString why;
+    if (!lv::deleteImageEntry(args.at(0), args.at(1), &why))
+        failWith(args.at(0), why);
+    return 0;
+}
+
+const QCommandLineOption kTypeOption(QStringLiteral("type"),
+                                     QStringLiteral("Kind of image added: bitmap, metafile or slide (default: told from the content)."),
+                                     QStringLiteral("TYPE"));
+
+const Registration create(QStringLiteral("create"),
+                          {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide]"),
+                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption}});
+const Registration add(QStringLiteral("add"),
+                       {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide]"),
+                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption}});
+const Registration remove(QStringLiteral("delete"),
+                          {QStringLiteral("delete LIBRARY NAME"),
+                           QStringLiteral("remove entry NAME (exact case) from an image library"), commandDelete, {}});
+
+} // namespace
+
+} // namespace tool
