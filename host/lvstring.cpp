@@ -4,6 +4,8 @@
 
 #include <QTextCodec>
 
+#include <utility>
+
 namespace {
 
 QTextCodec *localeCodec()
@@ -74,9 +76,13 @@ CLvString &CLvString::makeUpper()
     return *this;
 }
 
+// A pointer handed out earlier stays valid while the text is unchanged, so the
+// cached form is replaced only when it differs.
 const char *CLvString::ansi_str() const
 {
-    m_ansi = localeCodec()->fromUnicode(m_text);
+    const QByteArray ansi = localeCodec()->fromUnicode(m_text);
+    if (ansi != m_ansi)
+        m_ansi = ansi;
     return m_ansi.constData();
 }
 
@@ -87,6 +93,8 @@ int CLvString::getLength() const
 
 const wchar_t *CLvString::wide_strU() const
 {
-    m_wide = m_text.toStdWString();
+    std::wstring wide = m_text.toStdWString();
+    if (wide != m_wide)
+        m_wide = std::move(wide);
     return m_wide.c_str();
 }

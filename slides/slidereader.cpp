@@ -31,7 +31,7 @@ bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QStrin
     if (headerRead != kSlideHeaderSize)
         return fail(error, QStringLiteral("it is too short for a slide header (31 bytes)"));
     if (!isKnownTestNumber(slide.testNumber))
-        return fail(error, QStringLiteral("it is not a slide: its test number is 0x%1, not 0x1234")
+        return fail(error, QStringLiteral("it is not a slide: its test number is 0x%1, neither 0x1234 nor 0x3412")
                                .arg(slide.testNumber, 4, 16, QLatin1Char('0')));
     const qint64 recordLength = totalLength - kSlideHeaderSize;
     if (recordLength < 0)
@@ -39,7 +39,9 @@ bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QStrin
                                .arg(totalLength));
     // A length never sizes a block by itself: it must fit what is left to read.
     const qint64 available = device.size() - device.pos();
-    if (recordLength > available || recordLength > INT32_MAX)
+    if (recordLength > INT32_MAX)
+        return fail(error, QStringLiteral("it claims %1 bytes of records, more than a slide holds").arg(recordLength));
+    if (recordLength > available)
         return fail(error, QStringLiteral("it claims %1 bytes of records but only %2 remain")
                                .arg(recordLength)
                                .arg(qMax<qint64>(available, 0)));
