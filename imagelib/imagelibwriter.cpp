@@ -216,8 +216,17 @@ private:
     return true;
 }
 
+// Qt 5's QSaveFile::commit() writes out its last buffered bytes without
+// noticing when that write fails (a full disk), and then puts the cut-short
+// file in place of the library; it ignores a failed sync to the disk too. So
+// both are done, and checked, first.
 [[nodiscard]] bool commit(QSaveFile &out, QString *error)
 {
+    if (!out.flush())
+        return fail(error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
+    if (::fsync(out.handle()) != 0)
+        return fail(error,
+                    QStringLiteral("it cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     if (!out.commit())
         return fail(error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
     return true;
@@ -354,7 +363,9 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
             continue;
         }
         if (found) {
-            setEntryOrdinal(entry, entryOrdinal(entry) - 1);
+            // Unsigned, so that a stored ordinal of INT32_MIN wraps instead of
+            // overflowing; nobody reads ordinals.
+            setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) - 1u));
             after += entrySize(entry);
         } else {
             before += entrySize(entry);
@@ -405,13 +416,16 @@ int guessImageType(const QString &dataFile)
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray head = file.peek(kSlideHeaderSize);
+    if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
+        return kImageTypeMetafile;
+    // A slide is known only by two bytes of its header, which a picture may
+    // hold by chance (a PNG's header checksum, for one); pictures have
+    // signatures of their own, so they are asked for first.
+    if (!QImageReader::imageFormat(&file).isEmpty())
+        return kImageTypeBitmap;
     if (head.size() == kSlideHeaderSize
         && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
         return kImageTypeSlide;
-    if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
-        return kImageTypeMetafile;
-    if (!QImageReader::imageFormat(&file).isEmpty())
-        return kImageTypeBitmap;
     return -1;
 }
 

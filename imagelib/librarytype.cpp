@@ -1,1 +1,62 @@
+// Telling the two library kinds apart from a file's first bytes: an image
+// library by its version field, a slide library by its signature.
+#include "LvImagesCore.h"
+#include "imagelibdirectory_p.h"
+// The slide library signature is the test for that kind.
+#include "../slidelib/slidelibdirectory_p.h"
 
+#include <QFile>
+
+namespace {
+
+constexpr int kImageLibraryCode = 3;
+constexpr int kSlideLibraryCode = 4;
+constexpr int kNeitherCode = -1;
+constexpr int kNoFileCode = 0;
+
+} // namespace
+
+namespace lv {
+
+LibraryKind libraryKind(QIODevice &device)
+{
+    const qint64 start = device.pos();
+    if (start != 0 && !device.seek(0))
+        return LibraryKind::Neither;
+    const QByteArray leading = device.peek(kSlideLibHeaderSize);
+    if (start != 0)
+        device.seek(start);
+    if (leading.size() >= kImageLibHeaderSize && hasImageLibVersion(leading.constData()))
+        return LibraryKind::ImageLibrary;
+    if (leading.size() >= kSlideLibHeaderSize && hasSlideLibSignature(leading.constData()))
+        return LibraryKind::SlideLibrary;
+    return LibraryKind::Neither;
+}
+
+} // namespace lv
+
+int LVLB_GetLibraryTypeHandle(QFile *file)
+{
+    if (!file)
+        return kNeitherCode;
+    char leading[lv::kSlideLibHeaderSize] = {};
+    file->seek(0);
+    if (file->read(leading, lv::kImageLibHeaderSize) != lv::kImageLibHeaderSize)
+        return kNeitherCode;
+    if (lv::hasImageLibVersion(leading))
+        return kImageLibraryCode;
+    file->seek(0);
+    if (file->read(leading, lv::kSlideLibHeaderSize) != lv::kSlideLibHeaderSize)
+        return kNeitherCode;
+    return lv::hasSlideLibSignature(leading) ? kSlideLibraryCode : kNeitherCode;
+}
+
+int LVLB_GetLibraryType(CLvString fileName)
+{
+    if (fileName.isEmpty())
+        return kNoFileCode;
+    QFile file(static_cast<const QString &>(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return kNoFileCode;
+    return LVLB_GetLibraryTypeHandle(&file);
+}

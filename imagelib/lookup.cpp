@@ -1,1 +1,152 @@
+// Finding entries of an image library: the lookup shared by every reader, the
+// host's type query, and the listing and location of entries for the core.
+#include "LvImagesCore.h"
+#include "imagelibdirectory_p.h"
+// Entry names and failure sentences are shared with the slide library readers.
+#include "../slidelib/entryname_p.h"
+#include "../slidelib/libraries_p.h"
 
+#include <QFile>
+
+namespace lv {
+
+namespace {
+
+// Offset of the data area: the header and count entries of 272 bytes.
+qint64 dataAreaStart(int32_t count)
+{
+    return kImageLibHeaderSize + qint64(kImageLibEntrySize) * count;
+}
+
+bool explainHeader(ImageLibHeaderCheck check, const ImageLibHeader &header, QString *error)
+{
+    switch (check) {
+    case ImageLibHeaderCheck::Read:
+        return true;
+    case ImageLibHeaderCheck::Short:
+        return failWith(error, QStringLiteral("it is too short for an image library header (16 bytes)"));
+    case ImageLibHeaderCheck::WrongVersion:
+        return failWith(error, QStringLiteral("it is not an image library: its version is %1, not 1")
+                                   .arg(headerVersion(header)));
+    case ImageLibHeaderCheck::NoEntries:
+        return failWith(error, QStringLiteral("its header counts %1 entries").arg(headerCount(header)));
+    }
+    return false;
+}
+
+QString shortDirectory(int read, int32_t count)
+{
+    return QStringLiteral("its directory ends after %1 of the %2 entries its header counts")
+        .arg(read)
+        .arg(count);
+}
+
+} // namespace
+
+ImageLibHeaderCheck readImageLibHeader(QIODevice &device, ImageLibHeader *header)
+{
+    if (device.read(reinterpret_cast<char *>(header), kImageLibHeaderSize) != kImageLibHeaderSize)
+        return ImageLibHeaderCheck::Short;
+    if (headerVersion(*header) != kImageLibVersion)
+        return ImageLibHeaderCheck::WrongVersion;
+    if (headerCount(*header) <= 0)
+        return ImageLibHeaderCheck::NoEntries;
+    return ImageLibHeaderCheck::Read;
+}
+
+ImageEntryLookup lookUpImageEntry(QIODevice &device, const QString &name)
+{
+    ImageEntryLookup lookup;
+    ImageLibHeader header;
+    if (readImageLibHeader(device, &header) != ImageLibHeaderCheck::Read)
+        return lookup;
+    lookup.headerRead = true;
+    const EntryNameMatcher wanted(name);
+    // The whole directory is read even after a match: a directory shorter
+    // than its count fails every lookup, near its beginning too.
+    lookup.complete = walkImageLibDirectory(device, headerCount(header), [&](const ImageLibEntry &entry) {
+        if (lookup.matched)
+            return;
+        if (wanted.matches(entry.name, kImageLibNameSize)) {
+            lookup.matched = true;
+            lookup.name = QByteArray(entry.name, storedNameLength(entry.name, kImageLibNameSize));
+            lookup.size = entrySize(entry);
+            lookup.type = entryType(entry);
+        } else {
+            lookup.skip += entrySize(entry);
+        }
+    });
+    return lookup;
+}
+
+bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString *error)
+{
+    ImageLibHeader header;
+    const ImageLibHeaderCheck check = readImageLibHeader(device, &header);
+    listing->kind = LibraryKind::ImageLibrary;
+    listing->fileSize = device.size();
+    listing->entries.clear();
+    // A library without entries lists as empty; every other header fault fails.
+    if (check == ImageLibHeaderCheck::NoEntries && headerCount(header) == 0)
+        return true;
+    if (!explainHeader(check, header, error))
+        return false;
+    const int32_t count = headerCount(header);
+    // The count never sizes the listing by itself: at most as many entries as
+    // the file has room for.
+    listing->entries.reserve(static_cast<size_t>(
+        qBound<qint64>(0, (listing->fileSize - kImageLibHeaderSize) / kImageLibEntrySize, count)));
+    qint64 position = dataAreaStart(count);
+    const bool complete = walkImageLibDirectory(device, count, [&](const ImageLibEntry &stored) {
+        LibraryEntry entry;
+        entry.name = QByteArray(stored.name, storedNameLength(stored.name, kImageLibNameSize));
+        entry.type = entryType(stored);
+        entry.position = position;
+        entry.size = entrySize(stored);
+        position += entry.size;
+        listing->entries.push_back(std::move(entry));
+    });
+    if (!complete)
+        return failWith(error, shortDirectory(int(listing->entries.size()), count));
+    return true;
+}
+
+bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
+                             QString *error)
+{
+    ImageLibHeader header;
+    if (!explainHeader(readImageLibHeader(device, &header), header, error))
+        return false;
+    device.seek(0);
+    const ImageEntryLookup lookup = lookUpImageEntry(device, name);
+    if (!lookup.complete)
+        return failWith(error, shortDirectory(int((device.pos() - kImageLibHeaderSize) / kImageLibEntrySize),
+                                              headerCount(header)));
+    if (!lookup.matched)
+        return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+    entry->name = lookup.name;
+    entry->type = lookup.type;
+    entry->position = dataAreaStart(headerCount(header)) + qint64(lookup.skip);
+    entry->size = lookup.size;
+    return true;
+}
+
+} // namespace lv
+
+int CLvImages::LVLB_GetImageType(QString libraryName, QString entryName)
+{
+    constexpr int kNotFound = -1;
+    constexpr int kSlideLibraryCode = 4;
+    if (libraryName.isEmpty() || entryName.isEmpty())
+        return kNotFound;
+    // Every name of a slide library denotes a slide; it is not looked up.
+    if (uint16_t(LVLB_GetLibraryType(CLvString(libraryName))) == kSlideLibraryCode)
+        return lv::kImageTypeSlide;
+    QFile file(static_cast<const QString &>(CLvString(libraryName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return kNotFound;
+    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, entryName);
+    if (lookup.matched && lookup.type > lv::kLastImageType)
+        return kNotFound;
+    return lookup.found() ? lookup.type : kNotFound;
+}

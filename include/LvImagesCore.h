@@ -101,6 +101,10 @@ LVIMAGES_EXPORT const char *slideRecordKindName(SlideRecordKind kind);
 // ---------------------------------------------------------------------------
 // The slide text form: one line per header field and per record.
 
+// The identification text quoted, with C escapes for bytes that are not
+// printable ASCII, and without its trailing 0 bytes.
+LVIMAGES_EXPORT QString slideIdText(QByteArray id);
+
 // Every byte of the slide, as text that slideFromText turns back into the
 // same slide file.
 LVIMAGES_EXPORT bool slideToText(const SlideStruct &slide, QString *text, QString *error);
@@ -137,8 +141,8 @@ LVIMAGES_EXPORT bool prepareSlideList(const QStringList &files, ImageList &head,
 // Builds the slide library at libraryPath from the slide files, in list
 // order, reporting to progress (which may be empty). The library is written
 // beside its path and put in place only when whole, so on false the file at
-// libraryPath is as it was; *error then starts with the failure's report text
-// (one line) and says why.
+// libraryPath is as it was; *error then says why, after the text of the
+// failure's report (folded into one line) when the failure made one.
 LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
                                        const ProgressSink &progress, QString *error);
 
@@ -171,6 +175,68 @@ LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &n
 // The image type a data file's content suggests: 2 for a slide, 1 for a
 // placeable metafile, 0 for anything the pixmap decoder reads, -1 otherwise.
 LVIMAGES_EXPORT int guessImageType(const QString &dataFile);
+
+// ---------------------------------------------------------------------------
+// Libraries
+
+enum class LibraryKind {
+    Neither,
+    SlideLibrary,
+    ImageLibrary,
+};
+
+// The kind of the file open in device, told from its first bytes as the
+// host's type query tells it (an image library's version field first, then
+// the slide library signature). Nothing is consumed: the position is kept.
+LVIMAGES_EXPORT LibraryKind libraryKind(QIODevice &device);
+
+// One entry of a library's directory.
+struct LibraryEntry {
+    QByteArray name;     // as stored: 8-bit text in the locale's encoding
+    quint16 type = 2;    // image type code: 0 bitmap, 1 metafile, 2 slide
+    qint64 position = 0; // absolute offset of the entry's bytes
+    // Bytes of the entry. In a slide library: up to the next entry's position
+    // or, for the last entry, the end of the file; zero or less when the
+    // directory's positions go backwards.
+    qint64 size = 0;
+};
+
+struct LibraryListing {
+    LibraryKind kind = LibraryKind::Neither;
+    qint64 fileSize = 0;
+    std::vector<LibraryEntry> entries; // in directory order
+};
+
+// The directory of the library open in device, of either kind.
+LVIMAGES_EXPORT bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
+LVIMAGES_EXPORT bool readLibraryListingFile(const QString &path, LibraryListing *listing,
+                                            QString *error);
+// The stored name as text, decoded as every lookup decodes it.
+LVIMAGES_EXPORT QString libraryEntryName(const LibraryEntry &entry);
+// "bitmap", "metafile" or "slide"; null for a code no reader knows.
+LVIMAGES_EXPORT const char *imageTypeName(quint16 type);
+// Index of the first entry named name, ignoring case; -1 when there is none.
+LVIMAGES_EXPORT int findLibraryEntry(const LibraryListing &listing, const QString &name);
+// The entry's bytes exactly as stored, checked against the file first.
+LVIMAGES_EXPORT bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry,
+                                           QByteArray *bytes, QString *error);
+// The entry read as a slide. A failed read leaves slide empty.
+LVIMAGES_EXPORT bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry,
+                                      SlideStruct &slide, QString *error);
+// The slide named name (the first such entry, ignoring case) of the library
+// at path, either kind, found as the host's retrieval finds it.
+LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &name,
+                                       SlideStruct &slide, QString *error);
+
+// A contact sheet: every slide (and bitmap) of a library drawn into a cell of
+// a grid, in directory order, with its name centred under it.
+struct SheetLayout {
+    QSize picture = QSize(160, 120); // drawing area of one cell
+    int columns = 0;                 // 0: about as many columns as rows
+    QColor background = Qt::black;   // behind each drawing, as render uses it
+};
+LVIMAGES_EXPORT bool renderLibrarySheet(const QString &path, const SheetLayout &layout,
+                                        QImage *sheet, QString *error);
 
 } // namespace lv
 

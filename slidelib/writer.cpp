@@ -1,1 +1,218 @@
+// The second pass of building a slide library: header, directory and the slide
+// files' bytes, written strictly in file order from the chain that preparation
+// made, with a report to the host's progress callback before each stage.
+//
+// The library is written to a temporary file beside its path and renamed over
+// it only when every byte is down, so a build that fails at any point (a full
+// disk, a slide file that changed after it was listed) leaves whatever was at
+// the path untouched, and never a library whose directory points past its data.
+#include "LvImagesCore.h"
+#include "slidelibformat_p.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace lv {
+
+namespace {
+
+// Every position in the directory is 32-bit; a library must end where they
+// can still point.
+constexpr qint64 kMaxSlideLibrarySize = 0xffffffffLL;
+// Slide files are copied through a buffer of this size, however large they are.
+constexpr qint64 kCopyChunkSize = 64 * 1024;
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("LvImages", text);
+}
+
+class SlideLibraryWriter
+{
+public:
+    SlideLibraryWriter(const QString &libraryPath, const ProgressSink &progress, QString *error)
+        : m_path(libraryPath), m_progress(progress), m_error(error), m_file(libraryPath)
+    {
+        std::memset(&m_head, 0, sizeof m_head);
+    }
+    ~SlideLibraryWriter() { DelEntryLibList(&m_head); }
+
+    bool build(const QStringList &files);
+
+private:
+    void report(int code, const QString &text);
+    bool refuse(int code, const QString &reportText, const QString &why);
+    bool fail(const QString &why);
+    bool failToCreate(const QString &why);
+
+    qint64 librarySize() const;
+    qint64 dataStart() const { return kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * m_entryCount; }
+    [[nodiscard]] bool write(const char *bytes, qint64 size);
+    [[nodiscard]] bool writeDirectory();
+    [[nodiscard]] bool copySlide(const PreparedSlide &slide);
+    [[nodiscard]] bool finish();
+
+    const QString m_path;
+    const ProgressSink &m_progress;
+    QString *m_error;
+    QSaveFile m_file;
+    ImageList m_head;
+    int m_entryCount = 0;
+    std::vector<PreparedSlide> m_accepted;
+    // One buffer serves every slide file copied.
+    std::vector<char> m_copyBuffer = std::vector<char>(kCopyChunkSize);
+};
+
+void SlideLibraryWriter::report(int code, const QString &text)
+{
+    if (m_progress)
+        m_progress(code, text);
+}
+
+// Reports text after a line feed, as every report but the per-file one is
+// made, and gives the reason as the report's text followed by why.
+bool SlideLibraryWriter::refuse(int code, const QString &reportText, const QString &why)
+{
+    report(code, QLatin1Char('\n') + reportText);
+    const QLatin1String separator(reportText.endsWith(QLatin1Char('.')) ? " " : ": ");
+    return fail(reportText + separator + why);
+}
+
+bool SlideLibraryWriter::fail(const QString &why)
+{
+    if (m_error)
+        *m_error = why;
+    return false;
+}
+
+bool SlideLibraryWriter::failToCreate(const QString &why)
+{
+    m_file.cancelWriting();
+    return refuse(1, translated("%1 file(s) failed to create.").arg(m_path), why);
+}
+
+qint64 SlideLibraryWriter::librarySize() const
+{
+    qint64 size = dataStart();
+    for (const PreparedSlide &slide : m_accepted)
+        size += slide.size;
+    return size;
+}
+
+bool SlideLibraryWriter::write(const char *bytes, qint64 size)
+{
+    return m_file.write(bytes, size) == size
+           || failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+}
+
+// Entry names go through the locale's encoding and back, as the host string
+// class carries them, and are cut between characters to fit the field; a name
+// that fills all 32 bytes has no NUL.
+bool SlideLibraryWriter::writeDirectory()
+{
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    for (const ImageList *node = &m_head; node; node = node->next) {
+        SlideLibEntry entry = {};
+        const QByteArray name = eightBitNameFitting(codec->toUnicode(node->name), kSlideLibNameSize);
+        std::memcpy(entry.name, name.constData(), size_t(name.size()));
+        setEntryPosition(entry, uint32_t(dataStart() + node->offset));
+        if (!write(reinterpret_cast<const char *>(&entry), kSlideLibEntrySize))
+            return false;
+    }
+    return true;
+}
+
+// The file is copied only if it still is what preparation measured: the
+// directory already promises that many bytes at that place.
+bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
+{
+    QFile source(slide.path);
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failToCreate(QStringLiteral("%1 cannot be opened any more: %2").arg(slide.path, source.errorString()));
+    // The name is only worked out for someone to read it.
+    if (m_progress)
+        m_progress(1, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
+    const qint64 size = source.size();
+    if (size != slide.size)
+        return failToCreate(QStringLiteral("%1 is now %2 bytes long, not %3.").arg(slide.path).arg(size).arg(slide.size));
+    for (qint64 left = size; left > 0;) {
+        const qint64 chunk = qMin(left, kCopyChunkSize);
+        if (source.read(m_copyBuffer.data(), chunk) != chunk)
+            return failToCreate(QStringLiteral("%1 cannot be read whole: %2").arg(slide.path, source.errorString()));
+        if (!write(m_copyBuffer.data(), chunk))
+            return false;
+        left -= chunk;
+    }
+    return true;
+}
+
+bool SlideLibraryWriter::build(const QStringList &files)
+{
+    if (files.isEmpty() || m_path.isEmpty())
+        return refuse(0, translated("Invalid Input"),
+                      files.isEmpty() ? QStringLiteral("No slide files are given.")
+                                      : QStringLiteral("No library path is given."));
+    QString why;
+    if (!prepareSlideList(files, m_head, m_entryCount, m_progress, &m_accepted, &why))
+        return fail(why);
+    if (m_head.name[0] == 0)
+        return fail(QStringLiteral("%1 has no name to store it under, only an extension.")
+                        .arg(m_accepted.front().path));
+    const qint64 size = librarySize();
+    if (size > kMaxSlideLibrarySize)
+        return refuse(0, translated("The slide library %1 would be larger than 4 GiB. "
+                                    "Slide library file creation failed.").arg(m_path),
+                      QStringLiteral("Its 32-bit positions cannot address %1 bytes.").arg(size));
+    if (!m_file.open(QIODevice::WriteOnly))
+        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+
+    report(1, QLatin1Char('\n') + translated("Slide library creation started..."));
+    report(1, QLatin1Char('\n') + translated("Creating header"));
+    if (!write(kSlideLibHeader, kSlideLibHeaderSize) || !writeDirectory())
+        return false;
+    for (const PreparedSlide &slide : m_accepted) {
+        if (!copySlide(slide))
+            return false;
+    }
+    return finish();
+}
+
+// QSaveFile::commit() flushes its buffer on the way but does not fail when that
+// last write falls short, and renames a truncated file over the old one; so
+// the buffer is flushed here and the bytes taken down to the disk first.
+bool SlideLibraryWriter::finish()
+{
+    if (!m_file.flush())
+        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+    if (::fsync(m_file.handle()) != 0)
+        return failToCreate(QStringLiteral("It cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (!m_file.commit())
+        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+    return true;
+}
+
+} // namespace
+
+bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
+                       const ProgressSink &progress, QString *error)
+{
+    return SlideLibraryWriter(libraryPath, progress, error).build(files);
+}
+
+} // namespace lv
+
+int CLvImages::createSlideLibrary(QStringList files, QString libraryName, LvProgressCallback callback)
+{
+    lv::ProgressSink progress;
+    if (callback)
+        progress = [callback](int code, const QString &message) { callback(code, message, nullptr); };
+    return lv::buildSlideLibrary(files, libraryName, progress, nullptr) ? 1 : 0;
+}

@@ -86,9 +86,16 @@ SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY
     const int64_t viewportY = y1 + int64_t(yoff) + fit.height;
     fit.viewportX = int(viewportX);
     fit.viewportY = int(viewportY);
-    fit.drawable = fit.width != 0 && fit.height != 0 && fit.height != std::numeric_limits<int>::min()
-                   && fitsInt(viewportX) && fitsInt(viewportY) && std::isfinite(fit.scale)
-                   && fit.scale > 0;
+    // QRect keeps its far edge as an int too: window and viewport must have
+    // both edges in range, or Qt itself overflows.
+    const int64_t windowRight = int64_t(fit.width) - 1;
+    const int64_t windowBottom = int64_t(fit.height) - 1;
+    const int64_t viewportRight = viewportX + fit.width - 1;
+    const int64_t viewportBottom = viewportY - fit.height - 1;
+    fit.drawable = fit.width != 0 && fit.height != 0 && fitsInt(-int64_t(fit.height))
+                   && fitsInt(windowRight) && fitsInt(windowBottom) && fitsInt(viewportX)
+                   && fitsInt(viewportY) && fitsInt(viewportRight) && fitsInt(viewportBottom)
+                   && std::isfinite(fit.scale) && fit.scale > 0;
     return fit;
 }
 
@@ -121,14 +128,15 @@ public:
         case RecordKind::OffsetVector:
         case RecordKind::EndpointVector:
             if (m_painter)
-                DrawVec(m_painter, m_colour, scaled(record.from.x), scaled(record.from.y),
-                        scaled(record.to.x), scaled(record.to.y));
+                drawLine(scaled(record.from.x), scaled(record.from.y), scaled(record.to.x),
+                         scaled(record.to.y));
             break;
         case RecordKind::SolidFill:
             fill(record.operands[0], record.operands[1]);
             break;
         case RecordKind::Colour:
             m_colour = paletteColour(record.operands[0], m_background);
+            m_linePen = linePen(m_colour);
             break;
         case RecordKind::End:
         case RecordKind::Ignored:
@@ -137,7 +145,20 @@ public:
     }
 
 private:
+    static QPen linePen(const QColor &colour) { return QPen(QBrush(colour), 1, Qt::SolidLine); }
+
     int scaled(int32_t v) const { return truncClamped(double(v) * m_scale); }
+
+    // The painter calls of DrawVec, without building an equal pen for every
+    // line: a pen that shares the painter's current pen data compares equal
+    // by pointer, so setPen costs nothing until a colour or a fill changes it.
+    // Each line keeps a drawLines call of its own, as DrawVec gives it.
+    void drawLine(int x1, int y1, int x2, int y2)
+    {
+        m_painter->setPen(m_linePen);
+        const QLine line(x1, y1, x2, y2);
+        m_painter->drawLines(&line, 1);
+    }
 
     void fill(int32_t x, int32_t y)
     {
@@ -157,6 +178,7 @@ private:
     double m_scale;
     QRgb m_background;
     QColor m_colour = QColor(0, 0, 0);
+    QPen m_linePen = linePen(m_colour);
     QVector<QPoint> m_vertices;
 };
 

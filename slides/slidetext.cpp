@@ -1,7 +1,10 @@
 // The slide text form: a slide file as lines of text, one per header field and
-// one per record, and back. Every byte survives the round trip, including
-// records cut short at the end of the data and bytes after the end record,
-// which are written as raw "bytes" lines.
+// one per record, and back. Every byte survives the round trip. A record cut
+// short by the end of the data, or abandoned for want of bytes, keeps its
+// 16-bit values on a "words" line, so that a change of byte order swaps them
+// as it swaps every complete record; bytes that are never read as a 16-bit
+// value (single-byte operands, a byte left over, bytes after the end record)
+// stay raw "bytes" lines.
 //
 //   id "AutoCAD Slide\r\n\x1a"     identification text, escaped, up to 17 bytes
 //   type 86 / level 2               type and level indicators
@@ -16,6 +19,7 @@
 //   colour N                        colour number 0 to 255
 //   skip 0xWORD                     ignored record (words 0x8000 to 0xfaff)
 //   end [low=N]                     end of data
+//   words 0xHHHH ...                16-bit values in the slide's byte order
 //   bytes HH HH ...                 raw bytes
 //
 // Text after ';' or '#' is a comment; dumps use it for the points drawn.
@@ -41,29 +45,6 @@ constexpr int kBytesPerLine = 16;
 
 // ----- writing ------------------------------------------------------------
 
-QString escapedId(QByteArray id)
-{
-    while (id.endsWith('\0'))
-        id.chop(1);
-    QString text = QStringLiteral("\"");
-    for (const char c : id) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '\r': text += QStringLiteral("\\r"); break;
-        case '\n': text += QStringLiteral("\\n"); break;
-        case '\t': text += QStringLiteral("\\t"); break;
-        case '"': text += QStringLiteral("\\\""); break;
-        case '\\': text += QStringLiteral("\\\\"); break;
-        default:
-            if (byte >= 0x20 && byte < 0x7f)
-                text += QLatin1Char(c);
-            else
-                text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-        }
-    }
-    return text + QLatin1Char('"');
-}
-
 QString point(SlidePoint p)
 {
     return QStringLiteral("(%1,%2)").arg(p.x).arg(p.y);
@@ -74,6 +55,16 @@ QString hexBytes(const unsigned char *bytes, int count)
     QStringList parts;
     for (int i = 0; i < count; ++i)
         parts << QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0'));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString hexWords(const unsigned char *bytes, int count, bool swap)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t value = slideWord(qFromLittleEndian<uint16_t>(bytes + 2 * i), swap);
+        parts << QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
+    }
     return parts.join(QLatin1Char(' '));
 }
 
@@ -97,6 +88,12 @@ public:
             const int n = qMin(kBytesPerLine, count - i);
             line(QStringLiteral("bytes ") + hexBytes(data + i, n), i == 0 ? comment : QString());
         }
+    }
+
+    // Whole 16-bit values of the slide, as the slide means them.
+    void words(const unsigned char *data, int count, bool swap, const QString &comment)
+    {
+        line(QStringLiteral("words ") + hexWords(data, count, swap), comment);
     }
 
     QString text() const { return m_text; }
@@ -125,7 +122,7 @@ QString kindName(RecordKind kind)
     return QLatin1String(slideRecordKindName(static_cast<SlideRecordKind>(kind)));
 }
 
-void writeRecord(TextWriter &out, const unsigned char *data, const SlideRecord &r)
+void writeRecord(TextWriter &out, const unsigned char *data, bool swap, const SlideRecord &r)
 {
     const int32_t *op = r.operands;
     const QString line = point(r.from) + QLatin1Char('-') + point(r.to);
@@ -133,7 +130,8 @@ void writeRecord(TextWriter &out, const unsigned char *data, const SlideRecord &
         const QString drawn = r.kind == RecordKind::SolidFill
                                   ? QStringLiteral("(%1,%2)").arg(op[0]).arg(op[1])
                                   : line;
-        out.bytes(data + r.start, r.size,
+        // Only whole 16-bit values are taken before the data runs out.
+        out.words(data + r.start, r.size / 2, swap,
                   kindName(r.kind) + QStringLiteral(" cut short by the end of the data, missing "
                                                     "values read as 0: ")
                       + drawn);
@@ -361,6 +359,11 @@ void parseLine(const QString &keyword, QStringList operands, const QString &rest
         } else if (keyword == QLatin1String("skip")) {
             expectOperands(keyword, operands, 1);
             out.word(number(0, 0x8000, (kOffsetVectorKind << 8) - 1));
+        } else if (keyword == QLatin1String("words")) {
+            if (operands.isEmpty())
+                throw TextError(QStringLiteral("words takes at least one value"));
+            for (int i = 0; i < operands.size(); ++i)
+                out.word(number(i, 0, 0xffff));
         } else if (keyword == QLatin1String("bytes")) {
             if (operands.isEmpty())
                 throw TextError(QStringLiteral("bytes takes at least one value"));
@@ -419,6 +422,29 @@ QByteArray assemble(const ParsedSlide &slide)
 
 } // namespace
 
+QString slideIdText(QByteArray id)
+{
+    while (id.endsWith('\0'))
+        id.chop(1);
+    QString text = QStringLiteral("\"");
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '\r': text += QStringLiteral("\\r"); break;
+        case '\n': text += QStringLiteral("\\n"); break;
+        case '\t': text += QStringLiteral("\\t"); break;
+        case '"': text += QStringLiteral("\\\""); break;
+        case '\\': text += QStringLiteral("\\\\"); break;
+        default:
+            if (byte >= 0x20 && byte < 0x7f)
+                text += QLatin1Char(c);
+            else
+                text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        }
+    }
+    return text + QLatin1Char('"');
+}
+
 bool slideToText(const SlideStruct &slide, QString *text, QString *error)
 {
     if (!slide.data || !isKnownTestNumber(slide.testNumber) || slide.dataLength < 0) {
@@ -428,18 +454,26 @@ bool slideToText(const SlideStruct &slide, QString *text, QString *error)
     }
     const SlideHeader header = slideHeader(slide);
     TextWriter out;
-    out.line(QStringLiteral("id ") + escapedId(header.id));
+    out.line(QStringLiteral("id ") + slideIdText(header.id));
     out.line(QStringLiteral("type %1").arg(header.type));
     out.line(QStringLiteral("level %1").arg(header.level));
     out.line(QStringLiteral("high %1 %2").arg(header.highX).arg(header.highY));
     out.line(QStringLiteral("aspect %1").arg(header.aspect));
     out.line(QStringLiteral("hardware-fill %1").arg(header.hardwareFill));
     out.line(QStringLiteral("order %1").arg(header.bigEndian ? QStringLiteral("big") : QStringLiteral("little")));
-    auto write = [&](const SlideRecord &record) { writeRecord(out, slide.data, record); };
-    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, header.bigEndian, write);
-    const int tail = slide.dataLength - walk.stop;
-    if (tail > 0)
-        out.bytes(slide.data + walk.stop, tail, tailComment(walk.end, tail));
+    const bool swap = header.bigEndian;
+    auto write = [&](const SlideRecord &record) { writeRecord(out, slide.data, swap, record); };
+    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, write);
+    const unsigned char *tail = slide.data + walk.stop;
+    const int tailSize = slide.dataLength - walk.stop;
+    if (walk.end == WalkEnd::Abandoned) {
+        // The abandoned record's word, then the single-byte operands it found.
+        out.words(tail, 1, swap, tailComment(walk.end, tailSize));
+        if (tailSize > 2)
+            out.bytes(tail + 2, tailSize - 2, QString());
+    } else if (tailSize > 0) {
+        out.bytes(tail, tailSize, tailComment(walk.end, tailSize));
+    }
     *text = out.text();
     return true;
 }

@@ -2,6 +2,8 @@
 #include "command.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -51,7 +53,8 @@ QString outputPath(const QCommandLineParser &parser)
 void writeFileOrFail(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // commit() does not notice a short final write of its buffer: flush first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
 }
 
@@ -70,14 +73,55 @@ QByteArray readFileOrFail(const QString &path)
     return file.readAll();
 }
 
+namespace {
+
+lv::LibraryKind libraryKindOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? lv::libraryKind(file) : lv::LibraryKind::Neither;
+}
+
+bool isSlideFile(const QString &path)
+{
+    C_SLD probe;
+    return lv::readSlideFile(path, probe.slide, nullptr);
+}
+
+} // namespace
+
 void loadSlide(const QStringList &args, LoadedSlide &slide)
 {
-    if (args.size() != 1)
-        failWith(QString(), QStringLiteral("expected one slide file"));
-    slide.source = args.at(0);
     QString why;
-    if (!lv::readSlideFile(slide.source, slide.holder.slide, &why))
+    if (args.size() == 1) {
+        slide.source = args.at(0);
+        if (lv::readSlideFile(slide.source, slide.holder.slide, &why))
+            return;
+        if (libraryKindOf(slide.source) != lv::LibraryKind::Neither)
+            failWith(slide.source, QStringLiteral("it is a library: name one of its slides after it "
+                                                  "(lvimages list shows them)"));
         failWith(slide.source, why);
+    }
+    if (args.size() != 2)
+        failWith(QString(), QStringLiteral("expected a slide file, or a library and the name of a slide in it"));
+    const QString &library = args.at(0);
+    slide.source = QStringLiteral("%1(%2)").arg(library, args.at(1));
+    if (lv::fetchLibrarySlide(library, args.at(1), slide.holder.slide, &why))
+        return;
+    if (libraryKindOf(library) == lv::LibraryKind::Neither && isSlideFile(library))
+        failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
+    failWith(library, why);
+}
+
+void writePictureOrFail(const QString &path, const QImage &picture)
+{
+    QSaveFile file(path);
+    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
+    if (!file.open(QIODevice::WriteOnly))
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
+    if (!writer.write(picture))
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
+    if (!file.flush() || !file.commit())
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
 }
 
 } // namespace tool

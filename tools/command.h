@@ -57,8 +57,13 @@ struct LoadedSlide {
     C_SLD holder;
     QString source; // how the slide is named in messages
 };
-// Reads the slide that the arguments name: a slide file.
+// Reads the slide that the arguments name: a slide file (FILE), or a slide
+// library or image library and the name of a slide in it (LIBRARY NAME). The
+// kinds are told apart by their content, never by their extension.
 void loadSlide(const QStringList &args, LoadedSlide &slide);
+
+// Written whole through a temporary file, in the format the suffix names.
+void writePictureOrFail(const QString &path, const QImage &picture);
 
 } // namespace tool
 

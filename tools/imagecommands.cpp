@@ -1,6 +1,8 @@
 // Commands that change image libraries: create, add, delete.
 #include "command.h"
 
+#include <QFile>
+
 namespace tool {
 
 namespace {
@@ -10,10 +12,14 @@ int imageType(const QCommandLineParser &parser, const QString &dataFile)
     const QString given = parser.value(QStringLiteral("type"));
     if (given.isEmpty()) {
         const int guessed = lv::guessImageType(dataFile);
-        if (guessed < 0)
-            failWith(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
-                                              "give --type bitmap, metafile or slide"));
-        return guessed;
+        if (guessed >= 0)
+            return guessed;
+        // A file that cannot be read has no content to tell a kind from.
+        QFile file(dataFile);
+        if (!file.open(QIODevice::ReadOnly))
+            failWith(dataFile, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        failWith(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
+                                          "give --type bitmap, metafile or slide"));
     }
     const QStringList names = {QStringLiteral("bitmap"), QStringLiteral("metafile"), QStringLiteral("slide")};
     const int type = names.indexOf(given);

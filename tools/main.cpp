@@ -84,6 +84,16 @@ int main(int argc, char *argv[])
         err << "lvimages: unknown command \"" << args.at(0) << "\" (see lvimages --help)\n";
         return 2;
     }
+    const QStringList common = {QStringLiteral("o"), QStringLiteral("output")};
+    for (const QString &name : parser.optionNames()) {
+        bool known = common.contains(name);
+        for (const QCommandLineOption &option : found->second.options)
+            known = known || option.names().contains(name);
+        if (!known) {
+            err << "lvimages: " << args.at(0) << " does not take --" << name << " (see lvimages --help)\n";
+            return 2;
+        }
+    }
     try {
         return found->second.run(parser);
     } catch (const tool::CommandError &e) {

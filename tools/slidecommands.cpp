@@ -12,15 +12,6 @@ namespace {
 constexpr int kDefaultWidth = 1024;
 constexpr int kMaxPictureSide = 32768;
 
-QString readableId(QByteArray id)
-{
-    while (id.endsWith('\0'))
-        id.chop(1);
-    QString text = QString::fromLatin1(id);
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    return text;
-}
-
 QString endingOf(const lv::SlideSummary &s)
 {
     QString ending = s.abandoned ? QStringLiteral("abandoned: a record runs past the end of the data")
@@ -45,7 +36,7 @@ int commandInfo(const QCommandLineParser &parser)
           << (s.header.bigEndian ? "big-endian (test number 0x3412)" : "little-endian (test number 0x1234)") << '\n'
           << "level: " << s.header.level << '\n'
           << "type: " << s.header.type << '\n'
-          << "id: " << readableId(s.header.id) << '\n'
+          << "id: " << lv::slideIdText(s.header.id) << '\n'
           << "aspect: " << s.header.aspect << '\n'
           << "hardware fill: " << s.header.hardwareFill << '\n'
           << "record bytes: " << slide.holder.slide.dataLength << '\n'
@@ -82,18 +73,6 @@ void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
         failWith(source, QStringLiteral("it holds no slide to draw"));
 }
 
-void writeImageOrFail(const QString &path, const QImage &image)
-{
-    QSaveFile file(path);
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    if (!file.open(QIODevice::WriteOnly))
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
-    if (!writer.write(image))
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
-    if (!file.commit())
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
-}
-
 int commandRender(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
@@ -110,7 +89,9 @@ int commandRender(const QCommandLineParser &parser)
     } else {
         QImage image;
         failOnOutcome(lv::renderSlideImage(slide.holder.slide, size, background, &image), slide.source);
-        writeImageOrFail(path, image);
+        if (image.isNull())
+            failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+        writePictureOrFail(path, image);
     }
     return 0;
 }

@@ -1,0 +1,291 @@
+// Adding a 1 MiB entry to a 512 MiB image library and deleting it again, each
+// beside copying the library once with plain reads and writes: the least that
+// any change must do which keeps the old library whole until the new one is.
+//
+// Peak memory is measured apart from the timings, in a child process per
+// operation: the child resets its resident high-water mark (VmHWM), runs the
+// operation once and reports the mark, so the figure is the operation's own
+// peak on top of what the process already held.
+#include "LvImagesCore.h"
+#include "benchratio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLibraryEntries = 512;
+constexpr qint64 kEntryBytes = qint64(1) << 20;
+constexpr qint64 kAddedBytes = qint64(1) << 20;
+constexpr qint64 kCopyPiece = qint64(1) << 20;
+constexpr int kHeaderSize = 16;
+constexpr int kEntrySize = 272;
+constexpr int kNameSize = 256;
+constexpr qint64 kLibraryBytes = kHeaderSize + qint64(kEntrySize) * kLibraryEntries + kEntryBytes * kLibraryEntries;
+
+QByteArray le32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray filledBlock(qint64 size, int seed)
+{
+    QByteArray bytes(int(size), Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i >> 3) * 13 + seed);
+    return bytes;
+}
+
+// The library (512 entries of 1 MiB each, written once for the whole run), the
+// file added to it, and the directory the copies go to.
+class Workspace
+{
+public:
+    Workspace()
+    {
+        m_ok = m_dir.isValid() && writeLibrary() && writeAddedFile();
+    }
+
+    bool ok() const { return m_ok; }
+    QString library() const { return m_dir.filePath(QStringLiteral("images.ilb")); }
+    QString added() const { return m_dir.filePath(QStringLiteral("added.bin")); }
+    QString copy() const { return m_dir.filePath(QStringLiteral("copy.ilb")); }
+
+private:
+    bool writeLibrary() const
+    {
+        QFile file(library());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray head = QByteArray("IMGLIB \0", 8) + le32(1) + le32(kLibraryEntries);
+        for (int i = 0; i < kLibraryEntries; ++i) {
+            const QByteArray name = "entry" + QByteArray::number(i);
+            head += name + QByteArray(kNameSize - name.size(), '\0') + le32(quint32(i + 1))
+                + le32(quint32(kEntryBytes)) + QByteArray(8, '\0');
+        }
+        if (file.write(head) != head.size())
+            return false;
+        const QByteArray data = filledBlock(kEntryBytes, 1);
+        for (int i = 0; i < kLibraryEntries; ++i) {
+            if (file.write(data) != data.size())
+                return false;
+        }
+        return file.size() == kLibraryBytes;
+    }
+
+    bool writeAddedFile() const
+    {
+        QFile file(added());
+        const QByteArray data = filledBlock(kAddedBytes, 2);
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+Workspace &workspace()
+{
+    static Workspace space;
+    return space;
+}
+
+bool addEntry()
+{
+    return lv::addImageEntry(workspace().library(), QStringLiteral("added"), workspace().added(), 0, nullptr);
+}
+
+bool deleteEntry()
+{
+    return lv::deleteImageEntry(workspace().library(), QStringLiteral("added"), nullptr);
+}
+
+// The baseline: the library copied once through one buffer with read(2) and
+// write(2).
+bool copyLibrary()
+{
+    const int from = ::open(QFile::encodeName(workspace().library()).constData(), O_RDONLY);
+    const int to = ::open(QFile::encodeName(workspace().copy()).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char> buffer(kCopyPiece);
+    bool ok = from >= 0 && to >= 0;
+    while (ok) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = ::write(to, buffer.data(), size_t(got)) == got;
+    }
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0)
+        ok = ::close(to) == 0 && ok;
+    return ok;
+}
+
+bool librarySizeIs(qint64 bytes)
+{
+    return QFile(workspace().library()).size() == bytes;
+}
+
+void BM_AddEntry(benchmark::State &state)
+{
+    if (!workspace().ok())
+        return state.SkipWithError("the 512 MiB library cannot be written");
+    for (auto _ : state) {
+        if (!addEntry() || !librarySizeIs(kLibraryBytes + kEntrySize + kAddedBytes))
+            return state.SkipWithError("adding failed");
+        state.PauseTiming();
+        const bool restored = deleteEntry();
+        state.ResumeTiming();
+        if (!restored)
+            return state.SkipWithError("deleting failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kLibraryBytes);
+}
+
+void BM_DeleteEntry(benchmark::State &state)
+{
+    if (!workspace().ok())
+        return state.SkipWithError("the 512 MiB library cannot be written");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool added = addEntry();
+        state.ResumeTiming();
+        if (!added)
+            return state.SkipWithError("adding failed");
+        if (!deleteEntry() || !librarySizeIs(kLibraryBytes))
+            return state.SkipWithError("deleting failed");
+    }
+    state.SetBytesProcessed(state.iterations() * kLibraryBytes);
+}
+
+void BM_CopyLibrary(benchmark::State &state)
+{
+    if (!workspace().ok())
+        return state.SkipWithError("the 512 MiB library cannot be written");
+    for (auto _ : state) {
+        if (!copyLibrary())
+            return state.SkipWithError("copying failed");
+        state.PauseTiming();
+        QFile::remove(workspace().copy());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kLibraryBytes);
+}
+
+// A "Vm...:" line of /proc/self/status, in KiB; -1 when it is not there.
+long statusKiB(const char *field)
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kiB = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0) {
+            kiB = std::strtol(line + length, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return kiB;
+}
+
+// Writing 5 to clear_refs sets the high-water mark to the present resident size.
+bool resetHighWaterMark()
+{
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
+    const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return reset;
+}
+
+struct Peak {
+    long startKiB = -1; // resident when the operation began
+    long peakKiB = -1;  // the most resident while it ran
+    bool ok = false;
+};
+
+Peak peakOfChild(const std::function<bool()> &operation)
+{
+    Peak peak;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return peak;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        Peak measured;
+        if (resetHighWaterMark()) {
+            measured.startKiB = statusKiB("VmRSS:");
+            measured.ok = operation();
+            measured.peakKiB = statusKiB("VmHWM:");
+        }
+        const bool sent = ::write(channel[1], &measured, sizeof measured) == ssize_t(sizeof measured);
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    if (child > 0) {
+        if (::read(channel[0], &peak, sizeof peak) != ssize_t(sizeof peak))
+            peak = Peak();
+        ::waitpid(child, nullptr, 0);
+    }
+    ::close(channel[0]);
+    return peak;
+}
+
+enum class Operation { Add, Delete, Copy };
+
+void BM_PeakMemory(benchmark::State &state, Operation operation)
+{
+    if (!workspace().ok())
+        return state.SkipWithError("the 512 MiB library cannot be written");
+    for (auto _ : state) {
+        if (operation == Operation::Delete && !addEntry())
+            return state.SkipWithError("adding failed");
+        const Peak peak = peakOfChild(operation == Operation::Add      ? addEntry
+                                      : operation == Operation::Delete ? deleteEntry
+                                                                        : copyLibrary);
+        if (operation == Operation::Add)
+            deleteEntry();
+        QFile::remove(workspace().copy());
+        if (!peak.ok || !librarySizeIs(kLibraryBytes))
+            return state.SkipWithError("the operation failed in the child process");
+        state.counters["start_MiB"] = peak.startKiB / 1024.0;
+        state.counters["peak_MiB"] = peak.peakKiB / 1024.0;
+        state.counters["growth_MiB"] = (peak.peakKiB - peak.startKiB) / 1024.0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_AddEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_PeakMemory, add, Operation::Add)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, delete, Operation::Delete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, copy, Operation::Copy)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+static const lvbench::Ratio kAdd("512 MiB: add 1 MiB entry / plain copy", "BM_AddEntry/iterations:3",
+                                 "BM_CopyLibrary/iterations:3", 1.3);
+static const lvbench::Ratio kDelete("512 MiB: delete 1 MiB entry / plain copy", "BM_DeleteEntry/iterations:3",
+                                    "BM_CopyLibrary/iterations:3", 1.3);

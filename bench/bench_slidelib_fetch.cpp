@@ -1,0 +1,152 @@
+// Fetching the last slide by name from a slide library, through the host's
+// entry point and through the core, beside the least that any reader must do:
+// read the directory in one read and the slide in another. Libraries of 1,000,
+// 10,000 and 100,000 entries show how the cost grows with the directory.
+#include "LvImagesCore.h"
+#include "benchratio.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kEntrySize = 36;
+constexpr int kNameSize = 32;
+
+// A small slide: header, a handful of vectors and the end record.
+QByteArray slideBytes(int seed)
+{
+    QByteArray bytes("AutoCAD Slide\r\n\x1a\0", 17);
+    bytes.append(char(0x56)).append(char(2));
+    auto put16 = [&bytes](int value) {
+        char raw[2];
+        qToLittleEndian(quint16(value), raw);
+        bytes.append(raw, 2);
+    };
+    put16(1000);
+    put16(750);
+    bytes.append(QByteArray(4, '\0'));
+    put16(0);
+    put16(0x1234);
+    for (int i = 0; i < 6; ++i) {
+        put16((seed + i * 37) % 1000);
+        put16(i * 100);
+        put16(999 - i * 50);
+        put16((seed * 7 + i) % 750);
+    }
+    put16(0xfc00);
+    return bytes;
+}
+
+QByteArray entryName(int index)
+{
+    return QByteArray("SLIDE_") + QByteArray::number(index).rightJustified(6, '0');
+}
+
+struct Library {
+    QString path;
+    QString lastName;
+    qint64 directoryBytes = 0;
+    qint64 lastPosition = 0;
+    qint64 lastSize = 0;
+};
+
+// Each library is written once per run, in a directory that goes with it.
+const Library &libraryOf(int entries)
+{
+    static QTemporaryDir dir;
+    static std::map<int, Library> libraries;
+    auto found = libraries.find(entries);
+    if (found != libraries.end())
+        return found->second;
+
+    Library library;
+    library.path = dir.filePath(QStringLiteral("bench%1.slb").arg(entries));
+    library.lastName = QString::fromLatin1(entryName(entries - 1));
+    library.directoryBytes = kHeaderSize + qint64(kEntrySize) * (entries + 1);
+    QByteArray directory("AutoCAD Slide Library 1.0\r\n\x1a\0\0\0\0", kHeaderSize);
+    QByteArray data;
+    qint64 position = library.directoryBytes;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray slide = slideBytes(i);
+        QByteArray name = entryName(i);
+        name.append(QByteArray(kNameSize - name.size(), '\0'));
+        char raw[4];
+        qToLittleEndian(quint32(position), raw);
+        directory += name + QByteArray(raw, 4);
+        library.lastPosition = position;
+        library.lastSize = slide.size();
+        position += slide.size();
+        data += slide;
+    }
+    char raw[4];
+    qToLittleEndian(quint32(library.directoryBytes), raw);
+    directory += QByteArray(kNameSize, '\0') + QByteArray(raw, 4);
+    QFile file(library.path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(directory + data) != directory.size() + data.size())
+        qFatal("cannot write the benchmark library");
+    return libraries.emplace(entries, library).first->second;
+}
+
+void BM_HostFetchLast(benchmark::State &state)
+{
+    const Library &library = libraryOf(int(state.range(0)));
+    for (auto _ : state) {
+        C_SLD sld;
+        if (!CLvImages::LVLB_GetSLD(sld, library.path, library.lastName))
+            state.SkipWithError("the last slide was not found");
+        benchmark::DoNotOptimize(sld.slide.data);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_CoreFetchLast(benchmark::State &state)
+{
+    const Library &library = libraryOf(int(state.range(0)));
+    for (auto _ : state) {
+        C_SLD sld;
+        if (!lv::fetchLibrarySlide(library.path, library.lastName, sld.slide, nullptr))
+            state.SkipWithError("the last slide was not found");
+        benchmark::DoNotOptimize(sld.slide.data);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+// Open, the directory in one read, the slide in another, close.
+void BM_TwoReads(benchmark::State &state)
+{
+    const Library &library = libraryOf(int(state.range(0)));
+    QByteArray directory(int(library.directoryBytes), Qt::Uninitialized);
+    QByteArray slide(int(library.lastSize), Qt::Uninitialized);
+    for (auto _ : state) {
+        QFile file(library.path);
+        if (!file.open(QIODevice::ReadOnly) || file.read(directory.data(), directory.size()) != directory.size()
+            || !file.seek(library.lastPosition) || file.read(slide.data(), slide.size()) != slide.size())
+            state.SkipWithError("the library cannot be read");
+        benchmark::DoNotOptimize(directory.data());
+        benchmark::DoNotOptimize(slide.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK(BM_HostFetchLast)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_CoreFetchLast)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_TwoReads)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+
+const lvbench::Ratio kHostRatio("host fetch of the last of 10,000 / two reads", "BM_HostFetchLast/10000",
+                                "BM_TwoReads/10000", 3.0);
+const lvbench::Ratio kCoreRatio("core fetch of the last of 10,000 / two reads", "BM_CoreFetchLast/10000",
+                                "BM_TwoReads/10000", 3.0);
+const lvbench::Ratio kHostGrowth("host fetch: 100,000 entries / 10,000", "BM_HostFetchLast/100000",
+                                 "BM_HostFetchLast/10000");
+const lvbench::Ratio kCoreGrowth("core fetch: 100,000 entries / 10,000", "BM_CoreFetchLast/100000",
+                                 "BM_CoreFetchLast/10000");
+
+} // namespace

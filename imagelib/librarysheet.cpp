@@ -1,0 +1,182 @@
+// The contact sheet of a library: every entry drawn into a cell of fixed
+// size, in directory order, with its name centred under it, so that a person
+// sees at once what an unknown library holds.
+#include "LvImagesCore.h"
+#include "imagelibformat_p.h"
+#include "../slidelib/libraries_p.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cmath>
+
+namespace lv {
+
+namespace {
+
+constexpr int kPadding = 8;
+constexpr int kLabelPixels = 12;
+// A sheet stays a picture a viewer can open: no side past what QPainter's
+// raster engine draws exactly, and at most 512 MB of pixels.
+constexpr int kMaxSheetSide = 32767;
+constexpr qint64 kMaxSheetPixels = qint64(1) << 27;
+// A bitmap entry is decoded only when its picture fits this many pixels; a
+// small file can claim a huge picture.
+constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
+
+const QColor kSheetColour(48, 48, 48);
+const QColor kNameColour(232, 232, 232);
+const QColor kNoteColour(150, 150, 150);
+
+QFont nameFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(kLabelPixels);
+    return font;
+}
+
+struct Grid {
+    int columns = 0;
+    int rows = 0;
+    QSize pitch; // one cell: picture, padding and the name under it
+    int labelHeight = 0;
+};
+
+Grid gridFor(int entries, const SheetLayout &layout, const QFontMetrics &metrics)
+{
+    Grid grid;
+    const int square = int(std::ceil(std::sqrt(double(entries))));
+    grid.columns = layout.columns > 0 ? qMin(layout.columns, entries) : qMin(entries, qMax(4, square));
+    grid.rows = (entries + grid.columns - 1) / grid.columns;
+    grid.labelHeight = metrics.height() + kPadding / 2;
+    grid.pitch = QSize(layout.picture.width() + 2 * kPadding,
+                       layout.picture.height() + 2 * kPadding + grid.labelHeight);
+    return grid;
+}
+
+QImage blankPicture(const SheetLayout &layout)
+{
+    QImage picture(layout.picture, QImage::Format_RGB32);
+    picture.fill(layout.background);
+    return picture;
+}
+
+// The slide through the same renderer as lvimages render.
+bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
+               QImage *picture, QString *note)
+{
+    C_SLD holder;
+    if (!readLibrarySlide(device, entry, holder.slide, nullptr)) {
+        *note = QStringLiteral("not a readable slide");
+        return false;
+    }
+    if (renderSlideImage(holder.slide, layout.picture, layout.background, picture) != DrawOutcome::Drawn) {
+        *note = QStringLiteral("cannot be drawn");
+        return false;
+    }
+    return true;
+}
+
+bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
+                QImage *picture, QString *note)
+{
+    QByteArray bytes;
+    if (!readLibraryEntryBytes(device, entry, &bytes, nullptr)) {
+        *note = QStringLiteral("not readable");
+        return false;
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    QImage bitmap;
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxBitmapPixels || !reader.read(&bitmap)) {
+        *note = QStringLiteral("not a readable bitmap");
+        return false;
+    }
+    *picture = blankPicture(layout);
+    const QImage fitted = bitmap.scaled(layout.picture, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(picture);
+    painter.drawImage((layout.picture.width() - fitted.width()) / 2,
+                      (layout.picture.height() - fitted.height()) / 2, fitted);
+    return true;
+}
+
+QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout)
+{
+    QImage picture;
+    QString note;
+    bool drawn = false;
+    if (entry.type == kImageTypeSlide)
+        drawn = drawSlide(device, entry, layout, &picture, &note);
+    else if (entry.type == kImageTypeBitmap)
+        drawn = drawBitmap(device, entry, layout, &picture, &note);
+    else if (const char *kind = imageTypeName(entry.type))
+        note = QString::fromLatin1(kind);
+    else
+        note = QStringLiteral("image type %1").arg(entry.type);
+    if (drawn)
+        return picture;
+    picture = blankPicture(layout);
+    QPainter painter(&picture);
+    painter.setFont(nameFont());
+    painter.setPen(kNoteColour);
+    painter.drawText(picture.rect(), Qt::AlignCenter, note);
+    return picture;
+}
+
+} // namespace
+
+bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *sheet, QString *error)
+{
+    if (layout.picture.width() < 1 || layout.picture.height() < 1 || layout.picture.width() > kMaxSheetSide
+        || layout.picture.height() > kMaxSheetSide)
+        return failWith(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
+                                   .arg(layout.picture.width())
+                                   .arg(layout.picture.height()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    LibraryListing listing;
+    if (!readLibraryListing(file, &listing, error))
+        return false;
+    const int count = int(listing.entries.size());
+    if (count == 0)
+        return failWith(error, QStringLiteral("it holds no entries to draw"));
+
+    const QFont font = nameFont();
+    const QFontMetrics metrics(font);
+    const Grid grid = gridFor(count, layout, metrics);
+    const qint64 width = qint64(grid.columns) * grid.pitch.width();
+    const qint64 height = qint64(grid.rows) * grid.pitch.height();
+    if (width > kMaxSheetSide || height > kMaxSheetSide || width * height > kMaxSheetPixels)
+        return failWith(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
+                                              "pixels, more than one picture can hold")
+                                   .arg(count)
+                                   .arg(grid.columns)
+                                   .arg(width)
+                                   .arg(height));
+
+    QImage picture(int(width), int(height), QImage::Format_RGB32);
+    picture.fill(kSheetColour);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(kNameColour);
+    for (int i = 0; i < count; ++i) {
+        const LibraryEntry &entry = listing.entries[size_t(i)];
+        const QPoint cell((i % grid.columns) * grid.pitch.width(), (i / grid.columns) * grid.pitch.height());
+        painter.drawImage(cell + QPoint(kPadding, kPadding), drawEntry(file, entry, layout));
+        const QRect label(cell.x(), cell.y() + kPadding + layout.picture.height(), grid.pitch.width(),
+                          grid.labelHeight + kPadding);
+        const QString name = metrics.elidedText(libraryEntryName(entry), Qt::ElideMiddle,
+                                                grid.pitch.width() - kPadding);
+        painter.drawText(label, Qt::AlignCenter, name);
+    }
+    painter.end();
+    *sheet = picture;
+    return true;
+}
+
+} // namespace lv

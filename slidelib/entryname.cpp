@@ -1,0 +1,69 @@
+// Case-insensitive matching of stored 8-bit entry names.
+#include "entryname_p.h"
+
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace lv {
+
+namespace {
+
+bool isAscii(const char *bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool localeReadsAsciiAsAscii()
+{
+    char ascii[127];
+    for (int i = 0; i < 127; ++i)
+        ascii[i] = static_cast<char>(i + 1);
+    return QTextCodec::codecForLocale()->toUnicode(ascii, 127) == QString::fromLatin1(ascii, 127);
+}
+
+} // namespace
+
+int storedNameLength(const char *field, int fieldSize)
+{
+    const void *nul = std::memchr(field, 0, static_cast<size_t>(fieldSize));
+    return nul ? static_cast<int>(static_cast<const char *>(nul) - field) : fieldSize;
+}
+
+EntryNameMatcher::EntryNameMatcher(const QString &wanted)
+    : m_wanted(wanted)
+{
+    const QByteArray latin1 = wanted.toLatin1();
+    if (QString::fromLatin1(latin1) != wanted || !isAscii(latin1.constData(), latin1.size())
+        || !localeReadsAsciiAsAscii())
+        return;
+    m_length = latin1.size();
+    const QByteArray lower = latin1.toLower();
+    for (int at = 0; at < m_length; at += 8) {
+        char lowerBytes[8] = {}, caseBytes[8] = {}, nameBytes[8] = {};
+        for (int i = 0; i < 8 && at + i < m_length; ++i) {
+            lowerBytes[i] = lower.at(at + i);
+            caseBytes[i] = (lowerBytes[i] >= 'a' && lowerBytes[i] <= 'z') ? 0x20 : 0;
+            nameBytes[i] = '\xff';
+        }
+        quint64 word;
+        std::memcpy(&word, lowerBytes, 8);
+        m_lower.push_back(word);
+        std::memcpy(&word, caseBytes, 8);
+        m_caseBits.push_back(word);
+        std::memcpy(&word, nameBytes, 8);
+        m_nameBytes.push_back(word);
+    }
+    m_asciiFastPath = true;
+}
+
+bool EntryNameMatcher::matchesDecoded(const char *field, int fieldSize) const
+{
+    const QByteArray terminated(field, storedNameLength(field, fieldSize));
+    return CLvString(OdAnsiString(terminated.constData())).compareNoCase(m_wanted) == 0;
+}
+
+} // namespace lv

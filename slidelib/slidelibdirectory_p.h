@@ -1,0 +1,71 @@
+// Reading a slide library's header and walking its directory, shared by the
+// host's directory chain, slide retrieval and the library listing, so that
+// every reader agrees on where a directory ends.
+#ifndef LV_SLIDELIBDIRECTORY_P_H
+#define LV_SLIDELIBDIRECTORY_P_H
+
+#include "directoryrecords_p.h"
+#include "slidelibformat_p.h"
+
+#include "LvImages.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lv {
+
+// The first 25 bytes of header are the signature, letters in any case.
+bool hasSlideLibSignature(const char *header);
+
+enum class SlideLibHeader {
+    Read,
+    Short,        // fewer than 32 bytes
+    NotSignature, // the first 25 bytes are not the signature
+};
+
+// Reads the 32-byte header at the device's position.
+SlideLibHeader readSlideLibHeader(QIODevice &device);
+// The same, failing with the reason.
+bool readSlideLibHeader(QIODevice &device, QString *error);
+
+class EntryNameMatcher;
+
+// GetSlideLibListHandle, which also answers in *firstMatch the first node
+// whose name wanted matches (when wanted is given): names are compared while
+// each node is fresh, rather than in a second walk over a long chain.
+int readSlideLibChain(QFile *file, ImageList *head, const EntryNameMatcher *wanted, ImageList **firstMatch);
+
+// Hands the directory entries that follow the header to visit, in file order,
+// until the directory ends: at an entry whose name begins with a 0 byte, at
+// the end of the file, or where the data of an entry already read begins.
+// That last end is for libraries written without a terminating entry: their
+// first slide follows the last entry directly, and a slide header read as an
+// entry would make a bogus entry and cut the real last slide short. In
+// libraries with a terminating entry it never comes into play, as no slide
+// lies inside the directory. visit answers false to stop early. The device
+// is left just after the last entry read (after the terminating one).
+template<typename Visit>
+void walkSlideLibDirectory(QIODevice &device, Visit &&visit)
+{
+    DirectoryRecordReader records(device, kSlideLibEntrySize);
+    qint64 firstData = -1;
+    for (;;) {
+        if (records.position() == firstData)
+            return;
+        const char *bytes = records.next();
+        if (!bytes || bytes[0] == 0)
+            return;
+        SlideLibEntry entry;
+        std::memcpy(&entry, bytes, sizeof entry);
+        const qint64 position = entryPosition(entry);
+        firstData = firstData < 0 ? position : std::min(firstData, position);
+        if (!visit(entry))
+            return;
+    }
+}
+
+} // namespace lv
+
+#endif

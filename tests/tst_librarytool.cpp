@@ -1,0 +1,280 @@
+// lvimages on libraries: list, extract and sheet, and the slide commands
+// given LIBRARY NAME, with the two kinds of library told apart by content.
+#include "LvImagesCore.h"
+#include "librarybuilder.h"
+#include "slidebuilder.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LVIMAGES_TOOL), args);
+    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ToolRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).end().build();
+const QByteArray kWall = SlideBuilder(400, 300).colour(2).fill(3, 0).vector(50, 50, 350, 50).vector(350, 50, 350, 250).end().build();
+const QByteArray kWindow = SlideBuilder(300, 300, true).colour(5).vector(0, 150, 299, 150).end().build();
+
+QByteArray pngBytes(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class LibraryTool : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeTestFile(path, bytes);
+        return path;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(LibraryTool, ListShowsNameTypePositionAndSizePerEntry)
+{
+    const SlideLibraryBuilder plan = SlideLibraryBuilder().slide("DOOR", kDoor).slide("wall", kWall).trailing("\x1a");
+    const ImageLibraryBuilder pics = ImageLibraryBuilder()
+                                         .entry("PHOTO", 0, "BMbytes")
+                                         .entry("NOTE", 1, "wmf")
+                                         .entry("Door", 2, kDoor)
+                                         .entry("ODD", 9, "?");
+    struct Row {
+        const char *name;
+        QString library;
+        QString expected;
+    } rows[] = {
+        {"slide library", write(QStringLiteral("plan.slb"), plan.build()),
+         QStringLiteral("DOOR\tslide\t%1\t%2\nwall\tslide\t%3\t%4\n")
+             .arg(plan.positionOf(0)).arg(kDoor.size()).arg(plan.positionOf(1)).arg(kWall.size() + 1)},
+        {"image library", write(QStringLiteral("pics.ilb"), pics.build()),
+         QStringLiteral("PHOTO\tbitmap\t%1\t7\nNOTE\tmetafile\t%2\t3\nDoor\tslide\t%3\t%4\nODD\ttype-9\t%5\t1\n")
+             .arg(pics.blockPosition(0)).arg(pics.blockPosition(1)).arg(pics.blockPosition(2)).arg(kDoor.size())
+             .arg(pics.blockPosition(3))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const ToolRun run = runTool({QStringLiteral("list"), row.library});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(run.out), row.expected);
+    }
+}
+
+TEST_F(LibraryTool, ExtractWritesEverySlideByteForByte)
+{
+    // As libraries from other programs come: no terminating entry, names in
+    // lower case, a byte after the last slide.
+    const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder()
+                                                                .slide("door", kDoor)
+                                                                .slide("Wall", kWall)
+                                                                .slide("DOOR", kWindow)
+                                                                .withoutTerminator()
+                                                                .trailing("\x1a")
+                                                                .build());
+    const QString out = path(QStringLiteral("out"));
+    const ToolRun run = runTool({QStringLiteral("extract"), plan, QStringLiteral("-o"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("door.sld"), QStringLiteral("Wall.sld")}));
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("door.sld"))), kDoor);
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("Wall.sld"))), kWall);
+    EXPECT_TRUE(run.out.contains("skipped DOOR: an earlier entry has the same name")) << run.out.constData();
+}
+
+TEST_F(LibraryTool, ExtractTakesNamesInAnyCase)
+{
+    const QString plan = write(QStringLiteral("plan.slb"),
+                               SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("A/B", kWindow).build());
+    const QString out = path(QStringLiteral("out"));
+    ToolRun run = runTool({QStringLiteral("extract"), plan, QStringLiteral("wall"), QStringLiteral("a/b"),
+                           QStringLiteral("-o"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    // A name is never a path: its slash stays inside the directory.
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("A_B.sld"), QStringLiteral("WALL.sld")}));
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("WALL.sld"))), kWall);
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("A_B.sld"))), kWindow);
+
+    const QString none = path(QStringLiteral("none"));
+    run = runTool({QStringLiteral("extract"), plan, QStringLiteral("DOOR"), QStringLiteral("ROOF"),
+                   QStringLiteral("-o"), none});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("lvimages: %1: it holds no entry named \"ROOF\"\n").arg(plan));
+    EXPECT_FALSE(QDir(none).exists()) << "nothing is written when a name is missing";
+}
+
+TEST_F(LibraryTool, ExtractGivesImageLibraryEntriesTheirKindsExtension)
+{
+    const QByteArray png = pngBytes(Qt::red, QSize(4, 4));
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                               .entry("PHOTO", 0, png)
+                                                               .entry("NOTE", 1, "wmf-bytes")
+                                                               .entry("DOOR", 2, kDoor)
+                                                               .build());
+    const QString out = path(QStringLiteral("out"));
+    const ToolRun run = runTool({QStringLiteral("extract"), pics, QStringLiteral("-o"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("PHOTO.png"))), png);
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("NOTE.wmf"))), QByteArray("wmf-bytes"));
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("DOOR.sld"))), kDoor);
+}
+
+// render, info and dump give the same for a slide in a library as for the
+// same slide in a file of its own, whatever the files are called.
+TEST_F(LibraryTool, SlideCommandsTakeLibraryAndName)
+{
+    const QString file = write(QStringLiteral("window.slb"), kWindow);
+    const QString plan = write(QStringLiteral("plan.sld"), SlideLibraryBuilder().slide("DOOR", kDoor).slide("WINDOW", kWindow).build());
+    const QString pics = write(QStringLiteral("pics.png"), ImageLibraryBuilder().entry("PHOTO", 0, "BM").entry("window", 2, kWindow).build());
+    for (const QString &library : {plan, pics}) {
+        SCOPED_TRACE(library.toStdString());
+        const ToolRun dumpFile = runTool({QStringLiteral("dump"), file});
+        const ToolRun dumpEntry = runTool({QStringLiteral("dump"), library, QStringLiteral("Window")});
+        ASSERT_EQ(dumpEntry.status, 0) << dumpEntry.err.toStdString();
+        EXPECT_EQ(dumpEntry.out, dumpFile.out);
+
+        const ToolRun infoFile = runTool({QStringLiteral("info"), file});
+        const ToolRun infoEntry = runTool({QStringLiteral("info"), library, QStringLiteral("WINDOW")});
+        ASSERT_EQ(infoEntry.status, 0) << infoEntry.err.toStdString();
+        EXPECT_TRUE(infoEntry.out.startsWith(QStringLiteral("slide: %1(WINDOW)\n").arg(library).toUtf8()));
+        EXPECT_EQ(infoEntry.out.mid(infoEntry.out.indexOf('\n')), infoFile.out.mid(infoFile.out.indexOf('\n')));
+
+        const QString fromFile = path(QStringLiteral("file.png"));
+        const QString fromEntry = path(QStringLiteral("entry.png"));
+        ASSERT_EQ(runTool({QStringLiteral("render"), file, QStringLiteral("-o"), fromFile}).status, 0);
+        ASSERT_EQ(runTool({QStringLiteral("render"), library, QStringLiteral("window"), QStringLiteral("-o"), fromEntry}).status, 0);
+        EXPECT_EQ(QImage(fromEntry), QImage(fromFile));
+    }
+}
+
+TEST_F(LibraryTool, SaysWhenTheKindOfFileDoesNotFitTheArguments)
+{
+    const QString slide = write(QStringLiteral("door.slb"), kDoor);
+    const QString plan = write(QStringLiteral("plan.sld"), SlideLibraryBuilder().slide("DOOR", kDoor).build());
+    const QString text = write(QStringLiteral("notes.slb"), QByteArray(100, 'n'));
+    struct Row {
+        QStringList args;
+        QString err;
+    } rows[] = {
+        {{QStringLiteral("info"), plan},
+         QStringLiteral("lvimages: %1: it is a library: name one of its slides after it (lvimages list shows them)\n").arg(plan)},
+        {{QStringLiteral("info"), slide, QStringLiteral("DOOR")},
+         QStringLiteral("lvimages: %1: it is a slide file, not a library: give it without a name\n").arg(slide)},
+        {{QStringLiteral("info"), text, QStringLiteral("DOOR")},
+         QStringLiteral("lvimages: %1: it is neither a slide library nor an image library\n").arg(text)},
+        {{QStringLiteral("list"), slide},
+         QStringLiteral("lvimages: %1: it is neither a slide library nor an image library\n").arg(slide)},
+        {{QStringLiteral("info"), plan, QStringLiteral("DOOR"), QStringLiteral("WALL")},
+         QStringLiteral("lvimages: expected a slide file, or a library and the name of a slide in it\n")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = runTool(row.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+// The sheet: cells of a fixed size in directory order, each holding the
+// entry drawn by the renderer as lvimages render draws it, its name under it.
+TEST_F(LibraryTool, SheetDrawsEveryEntryInItsCell)
+{
+    const QByteArray slides[] = {kDoor, kWall, kWindow, kDoor, kWall};
+    SlideLibraryBuilder builder;
+    for (int i = 0; i < 5; ++i)
+        builder.slide(QByteArray("SLIDE") + QByteArray::number(i), slides[i]);
+    const QString plan = write(QStringLiteral("plan.slb"), builder.build());
+    const QString sheetPath = path(QStringLiteral("sheet.png"));
+    const ToolRun run = runTool({QStringLiteral("sheet"), plan, QStringLiteral("-o"), sheetPath});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QImage sheet = QImage(sheetPath).convertToFormat(QImage::Format_RGB32);
+
+    const lv::SheetLayout layout;
+    const int columns = 4; // five entries: at least four side by side
+    const int pitchWidth = layout.picture.width() + 16;
+    ASSERT_EQ(sheet.width(), columns * pitchWidth);
+    ASSERT_EQ(sheet.height() % 2, 0);
+    const int pitchHeight = sheet.height() / 2;
+    ASSERT_GT(pitchHeight, layout.picture.height() + 16);
+    const QRgb emptyCell = sheet.pixel(sheet.width() - 1, sheet.height() - 1);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const QRect cell((i % columns) * pitchWidth, (i / columns) * pitchHeight, pitchWidth, pitchHeight);
+        const QRect picture(cell.topLeft() + QPoint(8, 8), layout.picture);
+        const QRect label(cell.left(), picture.bottom() + 1, cell.width(), cell.bottom() - picture.bottom());
+        const QImage labelPixels = sheet.copy(label);
+        int differing = 0;
+        for (int y = 0; y < labelPixels.height(); ++y)
+            for (int x = 0; x < labelPixels.width(); ++x)
+                differing += labelPixels.pixel(x, y) != emptyCell;
+        if (i >= 5) {
+            EXPECT_EQ(differing, 0) << "an empty cell has something in it";
+            continue;
+        }
+        EXPECT_GT(differing, 20) << "no name under the picture";
+        QBuffer buffer;
+        buffer.setData(slides[i]);
+        buffer.open(QIODevice::ReadOnly);
+        C_SLD slide;
+        ASSERT_TRUE(lv::readSlide(buffer, slides[i].size(), slide.slide, nullptr));
+        QImage expected;
+        ASSERT_EQ(lv::renderSlideImage(slide.slide, layout.picture, layout.background, &expected), lv::DrawOutcome::Drawn);
+        EXPECT_EQ(sheet.copy(picture), expected.convertToFormat(QImage::Format_RGB32));
+    }
+
+    const ToolRun narrow = runTool({QStringLiteral("sheet"), plan, QStringLiteral("--columns"), QStringLiteral("2"),
+                                    QStringLiteral("-o"), sheetPath});
+    ASSERT_EQ(narrow.status, 0) << narrow.err.toStdString();
+    const QImage tall(sheetPath);
+    EXPECT_EQ(tall.width(), 2 * pitchWidth);
+    EXPECT_EQ(tall.height(), 3 * pitchHeight);
+}
+
+TEST_F(LibraryTool, SheetDrawsBitmapsAndSaysWhatItCannotDraw)
+{
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                               .entry("RED", 0, pngBytes(Qt::red, QSize(40, 30)))
+                                                               .entry("NOTE", 1, "wmf")
+                                                               .build());
+    QImage sheet;
+    QString why;
+    ASSERT_TRUE(lv::renderLibrarySheet(pics, lv::SheetLayout(), &sheet, &why)) << why.toStdString();
+    EXPECT_EQ(sheet.pixel(8 + 80, 8 + 60), QColor(Qt::red).rgb());
+    EXPECT_NE(sheet.pixel(176 + 8 + 80, 8 + 60), QColor(Qt::red).rgb());
+
+    const QString empty = write(QStringLiteral("empty.slb"), SlideLibraryBuilder().build());
+    EXPECT_FALSE(lv::renderLibrarySheet(empty, lv::SheetLayout(), &sheet, &why));
+    EXPECT_EQ(why, QStringLiteral("it holds no entries to draw"));
+}
+
+} // namespace

@@ -1,0 +1,306 @@
+// Preparing a slide list: which listed files become directory nodes, under
+// what names, at what offsets in the data area, and the one report it makes.
+#include "LvImagesCore.h"
+#include "slidebuilder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+// Every node the library obtains passes through here on its way to the
+// runtime heap, so that a test can refuse the Nth request.
+namespace {
+
+int allocationsLeft = -1; // below 0: never refuse
+
+const auto runtimeAlloc = reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "_Z9odrxAllocm"));
+
+} // namespace
+
+void *odrxAlloc(size_t size)
+{
+    if (allocationsLeft == 0)
+        return nullptr;
+    if (allocationsLeft > 0)
+        --allocationsLeft;
+    return runtimeAlloc(size);
+}
+
+namespace {
+
+struct Report {
+    int code;
+    QString message;
+    bool nullContext;
+};
+
+std::vector<Report> reports;
+
+int recordReport(int code, QString message, void *context)
+{
+    reports.push_back({code, message, context == nullptr});
+    return 7; // never looked at
+}
+
+// Names are the upper-case 8-bit form in the locale's encoding; tests that
+// look at bytes outside ASCII choose the encoding.
+class LocaleCodec
+{
+public:
+    explicit LocaleCodec(const char *name) : m_saved(QTextCodec::codecForLocale())
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(name));
+    }
+    ~LocaleCodec() { QTextCodec::setCodecForLocale(m_saved); }
+
+private:
+    QTextCodec *m_saved;
+};
+
+class PreparationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        reports.clear();
+        allocationsLeft = -1;
+        // Former contents of the head do not matter: it is cleared when filled.
+        std::memset(&m_head, 0x5a, sizeof m_head);
+        m_head.next = nullptr;
+    }
+    void TearDown() override
+    {
+        allocationsLeft = -1;
+        DelEntryLibList(&m_head);
+    }
+
+    QString path(const QString &relative) const { return m_dir.filePath(relative); }
+
+    QString file(const QString &relative, int size) const
+    {
+        const QString where = path(relative);
+        QDir().mkpath(QFileInfo(where).absolutePath());
+        writeTestFile(where, QByteArray(size, 'x'));
+        return where;
+    }
+
+    // A directory exists but cannot be opened as a file.
+    QString unopenable(const QString &relative) const
+    {
+        const QString where = path(relative);
+        QDir().mkpath(where);
+        return where;
+    }
+
+    bool prepare(const QStringList &files) { return PrepareSlidesImageList(files, m_head, m_count, recordReport); }
+
+    std::vector<const ImageList *> nodes() const
+    {
+        std::vector<const ImageList *> chain;
+        for (const ImageList *node = &m_head; node; node = node->next)
+            chain.push_back(node);
+        return chain;
+    }
+
+    static void expectNode(const ImageList *node, const char *name, uint32_t offset)
+    {
+        EXPECT_STREQ(node->name, name);
+        EXPECT_EQ(node->type, 2);
+        EXPECT_EQ(node->offset, offset);
+    }
+
+    static void expectTerminator(const ImageList *node)
+    {
+        const ImageList zero = {};
+        EXPECT_EQ(std::memcmp(node, &zero, sizeof zero), 0) << "the terminating node is all zero";
+    }
+
+    QTemporaryDir m_dir;
+    ImageList m_head;
+    int m_count = 0;
+};
+
+TEST_F(PreparationTest, NamesAndOffsetsFollowTheFilesInListOrder)
+{
+    m_count = 5; // raised, never set
+    ASSERT_TRUE(prepare({file(QStringLiteral("door.sld"), 10), file(QStringLiteral("wall.sld"), 20),
+                         file(QStringLiteral("roof.sld"), 5)}));
+    const auto chain = nodes();
+    ASSERT_EQ(chain.size(), 4u);
+    expectNode(chain[0], "DOOR", 0);
+    expectNode(chain[1], "WALL", 10);
+    expectNode(chain[2], "ROOF", 30);
+    expectTerminator(chain[3]);
+    EXPECT_EQ(m_count, 9);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PreparationTest, AFileThatCannotBeOpenedLeavesNoTrace)
+{
+    ASSERT_TRUE(prepare({file(QStringLiteral("door.sld"), 10), unopenable(QStringLiteral("wall.sld")),
+                         file(QStringLiteral("roof.sld"), 5)}));
+    const auto chain = nodes();
+    ASSERT_EQ(chain.size(), 3u);
+    expectNode(chain[0], "DOOR", 0);
+    expectNode(chain[1], "ROOF", 10);
+    expectTerminator(chain[2]);
+    EXPECT_EQ(m_count, 3);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PreparationTest, AMissingFileIsReportedAndEndsPreparationThere)
+{
+    ASSERT_FALSE(prepare({file(QStringLiteral("door.sld"), 10), file(QStringLiteral("wall.sld"), 20),
+                          path(QStringLiteral("sub/gone.sld")), file(QStringLiteral("roof.sld"), 5)}));
+    const auto chain = nodes();
+    ASSERT_EQ(chain.size(), 2u) << "no terminating node follows";
+    expectNode(chain[0], "DOOR", 0);
+    expectNode(chain[1], "WALL", 10);
+    EXPECT_EQ(m_count, 2);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].code, 0);
+    EXPECT_EQ(reports[0].message,
+              QStringLiteral("\nCannot open file gone.sld. \nAn error occured. Slide library file creation failed."));
+    EXPECT_TRUE(reports[0].nullContext);
+}
+
+TEST_F(PreparationTest, AMissingFileWithoutCallbackOnlyFails)
+{
+    int count = 0;
+    EXPECT_FALSE(PrepareSlidesImageList({path(QStringLiteral("gone.sld"))}, m_head, count, nullptr));
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(PreparationTest, NoFileThatOpensGivesNoChain)
+{
+    EXPECT_FALSE(prepare({unopenable(QStringLiteral("a.sld")), unopenable(QStringLiteral("b.sld"))}));
+    EXPECT_EQ(m_count, 0);
+    EXPECT_EQ(m_head.next, nullptr);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PreparationTest, EqualBaseNamesInTwoDirectoriesGiveTwoEntries)
+{
+    ASSERT_TRUE(prepare({file(QStringLiteral("one/door.sld"), 4), file(QStringLiteral("two/DOOR.sld"), 6)}));
+    const auto chain = nodes();
+    ASSERT_EQ(chain.size(), 3u);
+    expectNode(chain[0], "DOOR", 0);
+    expectNode(chain[1], "DOOR", 4);
+}
+
+TEST_F(PreparationTest, SizesPastFourGiBAreKeptWhole)
+{
+    const QString huge = path(QStringLiteral("huge.sld"));
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize((qint64(1) << 32) + 50));
+    sparse.close();
+    std::vector<lv::PreparedSlide> accepted;
+    QString why;
+    ASSERT_TRUE(lv::prepareSlideList({huge, file(QStringLiteral("next.sld"), 3)}, m_head, m_count,
+                                     lv::ProgressSink(), &accepted, &why));
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_EQ(accepted[0].size, (qint64(1) << 32) + 50);
+    EXPECT_EQ(accepted[1].path, path(QStringLiteral("next.sld")));
+    EXPECT_EQ(accepted[1].size, 3);
+}
+
+// Refusing the first node after the head, then the terminating node.
+TEST_F(PreparationTest, ANodeThatCannotBeObtainedEndsPreparationSilently)
+{
+    for (int granted : {0, 1}) {
+        SCOPED_TRACE(granted);
+        DelEntryLibList(&m_head);
+        m_head.next = nullptr;
+        m_count = 0;
+        allocationsLeft = granted;
+        EXPECT_FALSE(prepare({file(QStringLiteral("a.sld"), 1), file(QStringLiteral("b.sld"), 2)}));
+        allocationsLeft = -1;
+        EXPECT_EQ(m_count, 1 + granted);
+        EXPECT_EQ(nodes().size(), size_t(1 + granted));
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+struct NameRow {
+    const char *label;
+    QString relativePath;
+    QByteArray storedName; // UTF-8
+};
+
+class PreparationNameTest : public PreparationTest, public ::testing::WithParamInterface<NameRow>
+{
+};
+
+TEST_P(PreparationNameTest, StoresTheUpperCaseCompleteBaseName)
+{
+    const LocaleCodec utf8("UTF-8");
+    ASSERT_TRUE(prepare({file(GetParam().relativePath, 1)}));
+    EXPECT_EQ(QByteArray(m_head.name), GetParam().storedName);
+}
+
+// 125 times U+0250, whose upper case U+2C6F takes three bytes instead of two:
+// a file name the file system holds whose upper-case form does not fit the
+// node's 255 bytes.
+const QString kGrowingName = QString(125, QChar(0x0250));
+const QByteArray kGrowingNameCut = QString(85, QChar(0x2c6f)).toUtf8();
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PreparationNameTest,
+    ::testing::Values(NameRow{"last_dot_only", QStringLiteral("dir/x.y.sld"), "X.Y"},
+                      NameRow{"extension_in_capitals", QStringLiteral("slide.SLD"), "SLIDE"},
+                      NameRow{"no_dot", QStringLiteral("plan"), "PLAN"},
+                      NameRow{"only_an_extension", QStringLiteral(".sld"), ""},
+                      NameRow{"letters_outside_ascii", QStringLiteral("d\u00e9j\u00e0.sld"),
+                              QStringLiteral("D\u00c9J\u00c0").toUtf8()},
+                      NameRow{"upper_case_longer_than_the_node", kGrowingName + QStringLiteral(".sld"),
+                              kGrowingNameCut}),
+    [](const ::testing::TestParamInfo<NameRow> &info) { return std::string(info.param.label); });
+
+struct FitRow {
+    const char *label;
+    const char *codec;
+    QString name;
+    int maxBytes;
+    QByteArray expected; // in that codec
+};
+
+class NameFittingTest : public ::testing::TestWithParam<FitRow>
+{
+};
+
+TEST_P(NameFittingTest, CutsBetweenCharacters)
+{
+    const LocaleCodec codec(GetParam().codec);
+    const QByteArray fitted = lv::eightBitNameFitting(GetParam().name, GetParam().maxBytes);
+    EXPECT_EQ(fitted, GetParam().expected);
+    EXPECT_LE(fitted.size(), GetParam().maxBytes);
+}
+
+const QString kEAcute(QChar(0x00c9));
+const QString kSmile = QString::fromUcs4(U"\U0001F600");
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameFittingTest,
+    ::testing::Values(
+        FitRow{"fits_whole", "UTF-8", QStringLiteral("DOOR"), 32, "DOOR"},
+        FitRow{"exactly_full", "UTF-8", QString(32, QLatin1Char('A')), 32, QByteArray(32, 'A')},
+        FitRow{"ascii_cut", "UTF-8", QString(40, QLatin1Char('A')), 32, QByteArray(32, 'A')},
+        FitRow{"two_byte_letter_across_the_end", "UTF-8", QStringLiteral("A") + kEAcute.repeated(16), 32,
+               (QStringLiteral("A") + kEAcute.repeated(15)).toUtf8()},
+        FitRow{"surrogate_pair_across_the_end", "UTF-8", QStringLiteral("AB") + kSmile + kSmile, 9,
+               (QStringLiteral("AB") + kSmile).toUtf8()},
+        FitRow{"first_letter_too_wide", "UTF-8", kSmile, 3, QByteArray()},
+        FitRow{"one_byte_encoding", "ISO-8859-1", QStringLiteral("A") + kEAcute.repeated(40), 32,
+               QByteArray("A") + QByteArray(31, char(0xc9))}),
+    [](const ::testing::TestParamInfo<FitRow> &info) { return std::string(info.param.label); });
+
+} // namespace

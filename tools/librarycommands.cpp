@@ -1,0 +1,193 @@
+// Commands on whole libraries, of either kind: list, extract and sheet.
+#include "command.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace tool {
+
+namespace {
+
+QString expectLibrary(const QStringList &args)
+{
+    if (args.size() != 1)
+        failWith(QString(), QStringLiteral("expected one library"));
+    return args.at(0);
+}
+
+lv::LibraryListing readListingOrFail(const QString &library)
+{
+    lv::LibraryListing listing;
+    QString why;
+    if (!lv::readLibraryListingFile(library, &listing, &why))
+        failWith(library, why);
+    return listing;
+}
+
+// Names are printed as lookups read them; control characters would break the
+// one line per entry, so they show as \xNN.
+QString printableName(const lv::LibraryEntry &entry)
+{
+    QString shown;
+    for (const QChar c : lv::libraryEntryName(entry)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString typeWord(quint16 type)
+{
+    const char *name = lv::imageTypeName(type);
+    return name ? QString::fromLatin1(name) : QStringLiteral("type-%1").arg(type);
+}
+
+int commandList(const QCommandLineParser &parser)
+{
+    const lv::LibraryListing listing = readListingOrFail(expectLibrary(commandArguments(parser)));
+    for (const lv::LibraryEntry &entry : listing.entries)
+        out() << printableName(entry) << '\t' << typeWord(entry.type) << '\t' << entry.position << '\t'
+              << entry.size << '\n';
+    return 0;
+}
+
+// A file name for an entry: its name with an extension for its kind. A name
+// is outside input, so nothing in it may lead out of the chosen directory.
+QString fileNameFor(const lv::LibraryEntry &entry, const QByteArray &bytes)
+{
+    QString name = lv::libraryEntryName(entry);
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    QString extension = QStringLiteral("bin");
+    if (entry.type == 2) {
+        extension = QStringLiteral("sld");
+    } else if (entry.type == 1) {
+        extension = QStringLiteral("wmf");
+    } else if (entry.type == 0) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray format = QImageReader::imageFormat(&buffer);
+        if (!format.isEmpty())
+            extension = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
+    }
+    return name + QLatin1Char('.') + extension;
+}
+
+std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &names)
+{
+    std::vector<int> chosen;
+    if (names.isEmpty()) {
+        for (int i = 0; i < int(listing.entries.size()); ++i)
+            chosen.push_back(i);
+        return chosen;
+    }
+    for (const QString &name : names) {
+        const int index = lv::findLibraryEntry(listing, name);
+        if (index < 0)
+            failWith(library, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+        if (std::find(chosen.begin(), chosen.end(), index) == chosen.end())
+            chosen.push_back(index);
+    }
+    return chosen;
+}
+
+int commandExtract(const QCommandLineParser &parser)
+{
+    const QStringList args = commandArguments(parser);
+    if (args.isEmpty())
+        failWith(QString(), QStringLiteral("expected a library, then the names of the entries to extract (all by default)"));
+    const QString directory = parser.value(QStringLiteral("output"));
+    if (directory.isEmpty())
+        failWith(QString(), QStringLiteral("no output directory given (-o DIR)"));
+    const QString &library = args.at(0);
+    const lv::LibraryListing listing = readListingOrFail(library);
+    const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
+    if (!QDir().mkpath(directory))
+        failWith(directory, QStringLiteral("it cannot be created"));
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+
+    // Lookups ignore case, so of entries whose names differ only in case the
+    // first is the one a name reaches; the later ones are not written over it.
+    QSet<QString> written;
+    int failed = 0;
+    QString firstFailure;
+    for (const int index : chosen) {
+        const lv::LibraryEntry &entry = listing.entries[size_t(index)];
+        QByteArray bytes;
+        QString why;
+        if (!lv::readLibraryEntryBytes(file, entry, &bytes, &why)) {
+            if (failed++ == 0)
+                firstFailure = why;
+            continue;
+        }
+        const QString name = fileNameFor(entry, bytes);
+        if (written.contains(name.toLower())) {
+            out() << "skipped " << printableName(entry) << ": an earlier entry has the same name\n";
+            continue;
+        }
+        written.insert(name.toLower());
+        const QString path = QDir(directory).filePath(name);
+        writeFileOrFail(path, bytes);
+        out() << path << '\n';
+    }
+    if (failed == 1)
+        failWith(library, firstFailure);
+    if (failed > 1)
+        failWith(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(failed).arg(firstFailure));
+    return 0;
+}
+
+int commandSheet(const QCommandLineParser &parser)
+{
+    const QString library = expectLibrary(commandArguments(parser));
+    const QString path = outputPath(parser);
+    lv::SheetLayout layout;
+    if (parser.isSet(QStringLiteral("columns"))) {
+        bool ok = false;
+        layout.columns = parser.value(QStringLiteral("columns")).toInt(&ok);
+        if (!ok || layout.columns < 1)
+            failWith(QString(), QStringLiteral("--columns takes a number of at least 1, not \"%1\"")
+                                    .arg(parser.value(QStringLiteral("columns"))));
+    }
+    QImage sheet;
+    QString why;
+    if (!lv::renderLibrarySheet(library, layout, &sheet, &why))
+        failWith(library, why);
+    writePictureOrFail(path, sheet);
+    return 0;
+}
+
+const QCommandLineOption kColumnsOption(QStringLiteral("columns"),
+                                        QStringLiteral("Cells side by side on a sheet (default: about as many as rows)."),
+                                        QStringLiteral("N"));
+
+const Registration list(QStringLiteral("list"),
+                        {QStringLiteral("list LIBRARY"),
+                         QStringLiteral("one line per entry: name, type, position and size, tab-separated"),
+                         commandList, {}});
+const Registration extract(QStringLiteral("extract"),
+                           {QStringLiteral("extract LIBRARY [NAME...] -o DIR"),
+                            QStringLiteral("the named entries (all by default) as files, byte for byte"),
+                            commandExtract, {}});
+const Registration sheet(QStringLiteral("sheet"),
+                         {QStringLiteral("sheet LIBRARY -o SHEET.png [--columns N]"),
+                          QStringLiteral("every entry of a library drawn in a grid, its name under it"),
+                          commandSheet, {kColumnsOption}});
+
+} // namespace
+
+} // namespace tool
