@@ -38,5 +38,12 @@ case "$job" in
         ;;
     test)
         ctest --test-dir build --output-on-failure -j"$jobs"
+        # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+        export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
+        cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLVIMAGES_SANITIZE=ON
+        cmake --build build-sanitize -j"$jobs"
+        ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
         ;;
 esac

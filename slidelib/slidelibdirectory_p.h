@@ -4,10 +4,9 @@
 #ifndef LV_SLIDELIBDIRECTORY_P_H
 #define LV_SLIDELIBDIRECTORY_P_H
 
+#include "LvImages.h"
 #include "directoryrecords_p.h"
 #include "slidelibformat_p.h"
-
-#include "LvImages.h"
 
 #include <QIODevice>
 
