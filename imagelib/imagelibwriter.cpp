@@ -187,6 +187,30 @@ private:
     bool m_made = false;
 };
 
+// What every change starts from: the library's paths, its backup, and the
+// backup opened as the source of everything that is rewritten.
+struct Change {
+    LibraryPaths paths;
+    Backup backup;
+    QFile source;
+
+    [[nodiscard]] bool begin(const QString &library, QString *error)
+    {
+        if (!resolveLibrary(library, &paths, error) || !backup.make(paths, error))
+            return false;
+        source.setFileName(backup.path());
+        if (!source.open(QIODevice::ReadOnly))
+            return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+        return true;
+    }
+};
+
+QString copyFailure(const QSaveFile &out)
+{
+    return QStringLiteral("its data cannot be copied: %1")
+        .arg(out.error() != QFileDevice::NoError ? out.errorString() : QStringLiteral("a read came up short"));
+}
+
 // The header and directory bounds of a library about to be rewritten.
 [[nodiscard]] bool readRewritableHeader(QFile &source, ImageLibHeader &header, QString *error)
 {
@@ -269,15 +293,10 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
 {
     if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
         return false;
-    LibraryPaths paths;
-    if (!resolveLibrary(library, &paths, error))
+    Change change;
+    if (!change.begin(library, error))
         return false;
-    Backup backup;
-    if (!backup.make(paths, error))
-        return false;
-    QFile source(backup.path());
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+    QFile &source = change.source;
     QFile data(dataFile);
     if (!openDataFile(data, error))
         return false;
@@ -288,7 +307,7 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
     const int32_t count = headerCount(header);
     if (count == INT32_MAX)
         return fail(error, QStringLiteral("its directory is full"));
-    QSaveFile out(paths.canonical);
+    QSaveFile out(change.paths.canonical);
     if (!openReplacement(out, error))
         return false;
     ImageLibHeader grown = header;
@@ -318,9 +337,7 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
     const qint64 trailing = source.size() - source.pos() - blocks;
     if (!copyBytes(source, out, blocks) || !copyBytes(data, out, data.size())
         || !copyBytes(source, out, trailing))
-        return fail(error, QStringLiteral("its data cannot be copied: %1")
-                               .arg(out.error() != QFileDevice::NoError ? out.errorString()
-                                                                         : QStringLiteral("a read came up short")));
+        return fail(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -328,21 +345,16 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
 {
     if (!checkArguments(library, name, error))
         return false;
-    LibraryPaths paths;
-    if (!resolveLibrary(library, &paths, error))
+    Change change;
+    if (!change.begin(library, error))
         return false;
-    Backup backup;
-    if (!backup.make(paths, error))
-        return false;
-    QFile source(backup.path());
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+    QFile &source = change.source;
 
     ImageLibHeader header;
     if (!readRewritableHeader(source, header, error))
         return false;
     const int32_t count = headerCount(header);
-    QSaveFile out(paths.canonical);
+    QSaveFile out(change.paths.canonical);
     if (!openReplacement(out, error))
         return false;
     ImageLibHeader shrunk = header;
@@ -380,9 +392,7 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
         return false;
     if (!copyBytes(source, out, before) || !source.seek(source.pos() + removed)
         || !copyBytes(source, out, source.size() - source.pos()))
-        return fail(error, QStringLiteral("its data cannot be copied: %1")
-                               .arg(out.error() != QFileDevice::NoError ? out.errorString()
-                                                                         : QStringLiteral("a read came up short")));
+        return fail(error, copyFailure(out));
     return commit(out, error);
 }
 

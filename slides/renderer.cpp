@@ -140,6 +140,7 @@ public:
             break;
         case RecordKind::End:
         case RecordKind::Ignored:
+        case RecordKind::Count:
             break;
         }
     }

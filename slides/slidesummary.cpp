@@ -28,7 +28,7 @@ SlideSummary summarizeSlide(const SlideStruct &slide)
         return summary;
     int vertices = 0;
     auto count = [&](const SlideRecord &record) {
-        ++summary.records[static_cast<int>(record.kind)];
+        ++summary.records[int(record.kind)];
         if (record.kind != RecordKind::SolidFill)
             return;
         if (record.operands[1] >= 0) {
@@ -59,14 +59,5 @@ const char *slideRecordKindName(SlideRecordKind kind)
     }
     return "";
 }
-
-static_assert(int(SlideRecordKind::Vector) == int(RecordKind::Vector)
-                  && int(SlideRecordKind::OffsetVector) == int(RecordKind::OffsetVector)
-                  && int(SlideRecordKind::EndpointVector) == int(RecordKind::EndpointVector)
-                  && int(SlideRecordKind::SolidFill) == int(RecordKind::SolidFill)
-                  && int(SlideRecordKind::Colour) == int(RecordKind::Colour)
-                  && int(SlideRecordKind::End) == int(RecordKind::End)
-                  && int(SlideRecordKind::Ignored) == int(RecordKind::Ignored),
-              "the public record kinds mirror the walk's");
 
 } // namespace lv

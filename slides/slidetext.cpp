@@ -119,7 +119,7 @@ QString colourComment(int number)
 
 QString kindName(RecordKind kind)
 {
-    return QLatin1String(slideRecordKindName(static_cast<SlideRecordKind>(kind)));
+    return QLatin1String(slideRecordKindName(kind));
 }
 
 void writeRecord(TextWriter &out, const unsigned char *data, bool swap, const SlideRecord &r)
@@ -160,6 +160,8 @@ void writeRecord(TextWriter &out, const unsigned char *data, bool swap, const Sl
         break;
     case RecordKind::Ignored:
         out.line(QStringLiteral("skip 0x%1").arg(r.word, 4, 16, QLatin1Char('0')), QStringLiteral("ignored"));
+        break;
+    case RecordKind::Count:
         break;
     }
 }

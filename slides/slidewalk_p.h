@@ -5,21 +5,15 @@
 #ifndef LV_SLIDEWALK_P_H
 #define LV_SLIDEWALK_P_H
 
+#include "LvImagesCore.h"
 #include "slideformat_p.h"
 
 #include <cstdint>
 
 namespace lv {
 
-enum class RecordKind : uint8_t {
-    Vector,
-    OffsetVector,
-    EndpointVector,
-    SolidFill,
-    Colour,
-    End,
-    Ignored,
-};
+// The record kinds are the ones the core API reports.
+using RecordKind = SlideRecordKind;
 
 struct SlidePoint {
     int32_t x;
