@@ -1,6 +1,7 @@
 // Drawing and reading slides, each beside a baseline of bare Qt doing the
 // least the same job needs: the slide's lines drawn with one pen and one
 // drawLines call per colour, and the slide file's bytes read with QFile.
+// Every baseline picture is compared with the renderer's, pixel for pixel.
 #include "LvImagesCore.h"
 #include "benchratio.h"
 
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,26 +309,38 @@ void BM_BaselineLineByLine(benchmark::State &state, LineShape shape)
     runBaseline(state, shape, Baseline::LineByLine);
 }
 
-#define LV_SLIDE_BENCHMARKS(shape, Shape)                                                            \
-    BENCHMARK_CAPTURE(BM_DrawSLD, shape, LineShape::Shape)->Unit(benchmark::kMillisecond);           \
-    BENCHMARK_CAPTURE(BM_PaintSlide, shape, LineShape::Shape)->Unit(benchmark::kMillisecond);        \
-    BENCHMARK_CAPTURE(BM_BaselineSameTransform, shape, LineShape::Shape)                             \
-        ->Unit(benchmark::kMillisecond);                                                             \
-    BENCHMARK_CAPTURE(BM_BaselineDeviceCoordinates, shape, LineShape::Shape)                         \
-        ->Unit(benchmark::kMillisecond);                                                             \
-    BENCHMARK_CAPTURE(BM_BaselineLineByLine, shape, LineShape::Shape)->Unit(benchmark::kMillisecond); \
-    const lvbench::Ratio k##Shape##Same(#shape ": DrawSLD / same-transform baseline",                \
-                                        "BM_DrawSLD/" #shape, "BM_BaselineSameTransform/" #shape, 1.3); \
-    const lvbench::Ratio k##Shape##Device(#shape ": DrawSLD / device-coordinate baseline",           \
-                                          "BM_DrawSLD/" #shape,                                      \
-                                          "BM_BaselineDeviceCoordinates/" #shape, 1.3);              \
-    const lvbench::Ratio k##Shape##Paint(#shape ": paintSlide / same-transform baseline",            \
-                                         "BM_PaintSlide/" #shape, "BM_BaselineSameTransform/" #shape); \
-    const lvbench::Ratio k##Shape##LineByLine(#shape ": DrawSLD / line-by-line baseline",            \
-                                              "BM_DrawSLD/" #shape, "BM_BaselineLineByLine/" #shape)
+// Every benchmark and ratio of one shape of line, named "<benchmark>/<shape>".
+bool registerShape(const std::string &shape, LineShape lineShape)
+{
+    using SlideBenchmark = void (*)(benchmark::State &, LineShape);
+    const std::pair<std::string, SlideBenchmark> benchmarks[] = {
+        {"BM_DrawSLD", BM_DrawSLD},
+        {"BM_PaintSlide", BM_PaintSlide},
+        {"BM_BaselineSameTransform", BM_BaselineSameTransform},
+        {"BM_BaselineDeviceCoordinates", BM_BaselineDeviceCoordinates},
+        {"BM_BaselineLineByLine", BM_BaselineLineByLine},
+    };
+    for (const auto &[family, function] : benchmarks)
+        benchmark::RegisterBenchmark((family + "/" + shape).c_str(), function, lineShape)
+            ->Unit(benchmark::kMillisecond);
 
-LV_SLIDE_BENCHMARKS(strokes, Strokes);
-LV_SLIDE_BENCHMARKS(spans, Spans);
+    // A Ratio registers itself as it is made; the object is not needed after.
+    const auto ratio = [&shape](const char *label, const char *measured, const char *baseline,
+                                double goal) {
+        lvbench::Ratio(
+            (shape + ": " + label).c_str(), (std::string(measured) + "/" + shape).c_str(),
+            (std::string(baseline) + "/" + shape).c_str(), goal);
+    };
+    ratio("DrawSLD / same-transform baseline", "BM_DrawSLD", "BM_BaselineSameTransform", 1.3);
+    ratio("DrawSLD / device-coordinate baseline", "BM_DrawSLD", "BM_BaselineDeviceCoordinates",
+          1.3);
+    ratio("paintSlide / same-transform baseline", "BM_PaintSlide", "BM_BaselineSameTransform", 0);
+    ratio("DrawSLD / line-by-line baseline", "BM_DrawSLD", "BM_BaselineLineByLine", 0);
+    return true;
+}
+
+const bool kStrokesRegistered = registerShape("strokes", LineShape::Strokes);
+const bool kSpansRegistered = registerShape("spans", LineShape::Spans);
 
 // A slide file of exactly 10 MiB: vectors to the brim, then colour records
 // and one three-byte vector to make up the odd length that the 31-byte header

@@ -67,21 +67,32 @@ private:
     std::map<std::string, std::vector<double>> m_seconds;
 };
 
+// Ratios whose benchmarks were filtered out are left out.
 void printRatios(const TimeRecorder &recorder)
 {
-    if (registeredRatios().empty())
+    struct Line {
+        const RatioSpec *ratio;
+        double measured;
+        double baseline;
+    };
+    std::vector<Line> lines;
+    size_t labelWidth = 0;
+    for (const RatioSpec &ratio : registeredRatios()) {
+        Line line{&ratio, 0, 0};
+        if (recorder.medianSeconds(ratio.measured, &line.measured)
+            && recorder.medianSeconds(ratio.baseline, &line.baseline) && line.baseline > 0) {
+            lines.push_back(line);
+            labelWidth = std::max(labelWidth, ratio.label.size());
+        }
+    }
+    if (lines.empty())
         return;
     std::printf("\nRatios (median CPU time per iteration):\n");
-    for (const RatioSpec &ratio : registeredRatios()) {
-        double measured = 0, baseline = 0;
-        if (!recorder.medianSeconds(ratio.measured, &measured)
-            || !recorder.medianSeconds(ratio.baseline, &baseline) || baseline <= 0) {
-            std::printf("  %-44s not run\n", ratio.label.c_str());
-            continue;
-        }
-        const double value = measured / baseline;
-        std::printf("  %-44s %6.2fx  (%.3f ms / %.3f ms)", ratio.label.c_str(), value,
-                    measured * 1e3, baseline * 1e3);
+    for (const Line &line : lines) {
+        const RatioSpec &ratio = *line.ratio;
+        const double value = line.measured / line.baseline;
+        std::printf("  %-*s %6.2fx  (%.3f ms / %.3f ms)", int(labelWidth), ratio.label.c_str(),
+                    value, line.measured * 1e3, line.baseline * 1e3);
         if (ratio.goal > 0)
             std::printf("  goal %.2fx: %s", ratio.goal, value <= ratio.goal ? "met" : "MISSED");
         std::printf("\n");
