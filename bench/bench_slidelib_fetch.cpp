@@ -144,9 +144,12 @@ const lvbench::Ratio kHostRatio("host fetch of the last of 10,000 / two reads", 
                                 "BM_TwoReads/10000", 3.0);
 const lvbench::Ratio kCoreRatio("core fetch of the last of 10,000 / two reads", "BM_CoreFetchLast/10000",
                                 "BM_TwoReads/10000", 3.0);
-const lvbench::Ratio kHostGrowth("host fetch: 100,000 entries / 10,000", "BM_HostFetchLast/100000",
-                                 "BM_HostFetchLast/10000");
-const lvbench::Ratio kCoreGrowth("core fetch: 100,000 entries / 10,000", "BM_CoreFetchLast/100000",
-                                 "BM_CoreFetchLast/10000");
+// How each grows with the directory, beside how the least work grows: past
+// the caches, reading alone grows faster than the entries.
+const lvbench::Ratio kHostGrowth("host fetch: 100,000 entries / 1,000", "BM_HostFetchLast/100000",
+                                 "BM_HostFetchLast/1000");
+const lvbench::Ratio kCoreGrowth("core fetch: 100,000 entries / 1,000", "BM_CoreFetchLast/100000",
+                                 "BM_CoreFetchLast/1000");
+const lvbench::Ratio kReadGrowth("two reads: 100,000 entries / 1,000", "BM_TwoReads/100000", "BM_TwoReads/1000");
 
 } // namespace

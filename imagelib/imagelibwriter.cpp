@@ -16,9 +16,11 @@
 // A slide is recognised by its header when guessing a data file's type.
 #include "slides/slideformat_p.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextCodec>
 
@@ -143,6 +145,26 @@ struct LibraryPaths {
     return true;
 }
 
+// QSaveFile gives its finished file a name of the form LIBRARY.XXXXXX and then
+// renames it over the library; a change killed between the two leaves that
+// name behind, holding the whole new library. The backup goes only after the
+// rename, so such a file is always found beside a leftover backup, and is
+// named to the person who is told about the backup.
+QStringList unplacedReplacements(const QString &canonical)
+{
+    const QFileInfo library(canonical);
+    const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(library.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QStringList found;
+    const auto candidates = library.dir().entryInfoList({library.fileName() + QStringLiteral(".??????")},
+                                                        QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &candidate : candidates) {
+        if (temporaryName.match(candidate.fileName()).hasMatch())
+            found << candidate.filePath();
+    }
+    return found;
+}
+
 // The backup made before a change; removed when the change has ended.
 class Backup
 {
@@ -156,11 +178,16 @@ public:
     [[nodiscard]] bool make(const LibraryPaths &paths, QString *error)
     {
         m_path = paths.backup;
-        if (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink())
-            return fail(error, QStringLiteral("a backup from an earlier change is in the way: %1; "
-                                              "compare it with the library, keep the right one, "
-                                              "and remove %1")
-                                   .arg(m_path));
+        if (QFileInfo::exists(m_path) || QFileInfo(m_path).isSymLink()) {
+            QString why = QStringLiteral("a backup from an earlier change is in the way: %1; "
+                                         "compare it with the library, keep the right one, and remove %1")
+                              .arg(m_path);
+            const QStringList unplaced = unplacedReplacements(paths.canonical);
+            if (!unplaced.isEmpty())
+                why += QStringLiteral("; that change also left its finished new library, never put in place: %1")
+                           .arg(unplaced.join(QStringLiteral(", ")));
+            return fail(error, why);
+        }
         // The library itself is never rewritten, so a second name for the
         // same file serves as its backup.
         const QByteArray from = QFile::encodeName(paths.canonical);
@@ -172,10 +199,10 @@ public:
         if (errno == EEXIST)
             return fail(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
         QFile library(paths.canonical);
-        if (!library.copy(m_path)) {
-            QFile::remove(m_path);
+        // A failed copy leaves nothing at the backup's name, and what may be
+        // there now is another change's backup: it stays.
+        if (!library.copy(m_path))
             return fail(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
-        }
         m_made = true;
         return true;
     }
@@ -414,9 +441,12 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     qToLittleEndian(kImageLibVersion, header.version);
     setHeaderCount(header, 1);
     const ImageLibEntry entry = newEntry(storedFormOf(name), 1, uint32_t(data.size()), type);
-    if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry)
-        || !copyBytes(data, out, data.size()))
+    if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
         return fail(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    // Apart from the writes: a data file that cannot be read leaves out
+    // without an error, and the reason would read "Unknown error".
+    if (!copyBytes(data, out, data.size()))
+        return fail(error, copyFailure(out));
     return commit(out, error);
 }
 

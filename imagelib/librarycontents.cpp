@@ -132,25 +132,22 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
                                .arg(libraryEntryName(entry), why));
 }
 
+bool locateLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry, QString *error)
+{
+    const LibraryKind kind = libraryKind(device);
+    if (kind == LibraryKind::Neither)
+        return failWith(error, notALibrary());
+    device.seek(0);
+    return kind == LibraryKind::SlideLibrary ? locateSlideLibraryEntry(device, name, entry, error)
+                                             : locateImageLibraryEntry(device, name, entry, error);
+}
+
 bool fetchLibrarySlide(const QString &path, const QString &name, SlideStruct &slide, QString *error)
 {
     QFile file(path);
-    if (!openForReading(file, error))
-        return false;
     LibraryEntry entry;
-    switch (libraryKind(file)) {
-    case LibraryKind::SlideLibrary:
-        if (!locateSlideLibraryEntry(file, name, &entry, error))
-            return false;
-        break;
-    case LibraryKind::ImageLibrary:
-        if (!locateImageLibraryEntry(file, name, &entry, error))
-            return false;
-        break;
-    case LibraryKind::Neither:
-        return failWith(error, notALibrary());
-    }
-    return readLibrarySlide(file, entry, slide, error);
+    return openForReading(file, error) && locateLibraryEntry(file, name, &entry, error)
+           && readLibrarySlide(file, entry, slide, error);
 }
 
 } // namespace lv

@@ -2,13 +2,10 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
-#include "imagelibformat_p.h"
 #include "../slidelib/libraries_p.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -23,9 +20,6 @@ constexpr int kLabelPixels = 12;
 // raster engine draws exactly, and at most 512 MB of pixels.
 constexpr int kMaxSheetSide = 32767;
 constexpr qint64 kMaxSheetPixels = qint64(1) << 27;
-// A bitmap entry is decoded only when its picture fits this many pixels; a
-// small file can claim a huge picture.
-constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
 
 const QColor kSheetColour(48, 48, 48);
 const QColor kNameColour(232, 232, 232);
@@ -83,24 +77,12 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
 bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
                 QImage *picture, QString *note)
 {
-    QByteArray bytes;
-    if (!readLibraryEntryBytes(device, entry, &bytes, nullptr)) {
-        *note = QStringLiteral("not readable");
-        return false;
-    }
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
     QImage bitmap;
-    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxBitmapPixels || !reader.read(&bitmap)) {
+    if (!readLibraryBitmap(device, entry, &bitmap, nullptr)) {
         *note = QStringLiteral("not a readable bitmap");
         return false;
     }
-    *picture = blankPicture(layout);
-    const QImage fitted = bitmap.scaled(layout.picture, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(picture);
-    painter.drawImage((layout.picture.width() - fitted.width()) / 2,
-                      (layout.picture.height() - fitted.height()) / 2, fitted);
+    *picture = fitBitmapImage(bitmap, layout.picture, layout.background);
     return true;
 }
 
@@ -109,9 +91,9 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
     QImage picture;
     QString note;
     bool drawn = false;
-    if (entry.type == kImageTypeSlide)
+    if (entry.type == kSlideEntry)
         drawn = drawSlide(device, entry, layout, &picture, &note);
-    else if (entry.type == kImageTypeBitmap)
+    else if (entry.type == kBitmapEntry)
         drawn = drawBitmap(device, entry, layout, &picture, &note);
     else if (const char *kind = imageTypeName(entry.type))
         note = QString::fromLatin1(kind);

@@ -190,6 +190,11 @@ enum class LibraryKind {
 // the slide library signature). Nothing is consumed: the position is kept.
 LVIMAGES_EXPORT LibraryKind libraryKind(QIODevice &device);
 
+// Image type codes of library entries.
+constexpr quint16 kBitmapEntry = 0;
+constexpr quint16 kMetafileEntry = 1;
+constexpr quint16 kSlideEntry = 2;
+
 // One entry of a library's directory.
 struct LibraryEntry {
     QByteArray name;     // as stored: 8-bit text in the locale's encoding
@@ -217,12 +222,27 @@ LVIMAGES_EXPORT QString libraryEntryName(const LibraryEntry &entry);
 LVIMAGES_EXPORT const char *imageTypeName(quint16 type);
 // Index of the first entry named name, ignoring case; -1 when there is none.
 LVIMAGES_EXPORT int findLibraryEntry(const LibraryListing &listing, const QString &name);
+// The first entry named name, ignoring case, of the library open in device,
+// either kind, found as the host's retrieval finds it: one pass over the
+// directory, without listing it.
+LVIMAGES_EXPORT bool locateLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
+                                        QString *error);
 // The entry's bytes exactly as stored, checked against the file first.
 LVIMAGES_EXPORT bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry,
                                            QByteArray *bytes, QString *error);
 // The entry read as a slide. A failed read leaves slide empty.
 LVIMAGES_EXPORT bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry,
                                       SlideStruct &slide, QString *error);
+// The entry's bytes decoded as a picture, in any format the decoder knows by
+// its content. A picture of more than 2^26 pixels is refused before it is
+// decoded: a small block can claim a huge picture.
+LVIMAGES_EXPORT bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bitmap,
+                                       QString *error);
+// A picture of the given size filled with background and the bitmap drawn in
+// its middle, scaled to fit while keeping its proportions: a bitmap takes the
+// place a slide would, as render and the sheet draw them. A null image when
+// no picture of that size can be made.
+LVIMAGES_EXPORT QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background);
 // The slide named name (the first such entry, ignoring case) of the library
 // at path, either kind, found as the host's retrieval finds it.
 LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &name,

@@ -14,31 +14,55 @@
 
 namespace lv {
 
+namespace {
+
+// The first directory entry whose name matches, and the position of the entry
+// that follows it in the directory, which is where the matched slide ends.
+struct SlideLibMatch {
+    bool matched = false;
+    bool followed = false;
+    QByteArray name; // as stored
+    uint32_t position = 0;
+    uint32_t nextPosition = 0;
+};
+
+// Walks the directory after the header, stopping at the entry after the
+// first match: a fetch reads no node-per-entry chain and nothing past what it
+// needs, yet sees the same entries, and so the same ends, as the chain does.
+SlideLibMatch matchSlideLibEntry(QIODevice &device, const EntryNameMatcher &wanted)
+{
+    SlideLibMatch match;
+    walkSlideLibDirectory(device, [&](const SlideLibEntry &stored) {
+        if (match.matched) {
+            match.followed = true;
+            match.nextPosition = entryPosition(stored);
+            return false;
+        }
+        if (wanted.matches(stored.name, kSlideLibNameSize)) {
+            match.matched = true;
+            match.name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));
+            match.position = entryPosition(stored);
+        }
+        return true;
+    });
+    return match;
+}
+
+} // namespace
+
 bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
                              QString *error)
 {
     if (!readSlideLibHeader(device, error))
         return false;
-    const EntryNameMatcher wanted(name);
-    bool matched = false;
-    qint64 end = -1;
-    walkSlideLibDirectory(device, [&](const SlideLibEntry &stored) {
-        if (matched) {
-            end = entryPosition(stored);
-            return false;
-        }
-        if (wanted.matches(stored.name, kSlideLibNameSize)) {
-            matched = true;
-            entry->name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));
-            entry->type = kSlideEntryType;
-            entry->position = entryPosition(stored);
-        }
-        return true;
-    });
-    if (!matched)
+    const SlideLibMatch match = matchSlideLibEntry(device, EntryNameMatcher(name));
+    if (!match.matched)
         return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+    entry->name = match.name;
+    entry->type = kSlideEntryType;
+    entry->position = match.position;
     // The last slide runs to the end of the file.
-    entry->size = (end < 0 ? device.size() : end) - entry->position;
+    entry->size = (match.followed ? qint64(match.nextPosition) : device.size()) - entry->position;
     return true;
 }
 
@@ -73,36 +97,31 @@ int CLvImages::LVLB_GetSLDFromSLBwithHandle(C_SLD &sld, QFile *file, QString sli
 {
     if (!file || slideName.isEmpty())
         return 0;
-    ImageList head;
-    const lv::EntryNameMatcher wanted(slideName);
-    ImageList *node = nullptr;
-    if (!lv::readSlideLibChain(file, &head, &wanted, &node))
+    if (lv::readSlideLibHeader(*file) != lv::SlideLibHeader::Read)
         return 0;
-    int result = 0;
-    if (node) {
-        // An offset past the end shows up as a failed read.
-        file->seek(node->offset);
-        // Taken in 32 bits and stored as it comes: a length of zero or less
-        // makes the reader take the file's size, and its check against the
-        // bytes left then fails the read.
-        const uint32_t end = node->next ? node->next->offset : static_cast<uint32_t>(file->size());
-        releaseHeldSlide(sld);
-        sld.slide.dataLength = static_cast<int32_t>(end - node->offset);
-        result = OpenSlideFileHandle(file, &sld.slide);
-    }
-    DelEntryLibList(&head);
-    return result;
+    const lv::SlideLibMatch match = lv::matchSlideLibEntry(*file, lv::EntryNameMatcher(slideName));
+    if (!match.matched)
+        return 0;
+    // An offset past the end shows up as a failed read.
+    file->seek(match.position);
+    // Taken in 32 bits and stored as it comes: a length of zero or less makes
+    // the reader take the file's size, and its check against the bytes left
+    // then fails the read.
+    const uint32_t end = match.followed ? match.nextPosition : static_cast<uint32_t>(file->size());
+    releaseHeldSlide(sld);
+    sld.slide.dataLength = static_cast<int32_t>(end - match.position);
+    return OpenSlideFileHandle(file, &sld.slide);
 }
 
 int CLvImages::LVLB_GetSLDwithHandle(C_SLD &sld, QFile *file, QString slideName)
 {
-    constexpr int kSlideLibraryCode = 4;
     if (!file)
         return 0;
     file->seek(0);
-    const int type = LVLB_GetLibraryTypeHandle(file);
-    file->seek(0);
-    if (type == kSlideLibraryCode)
+    // The kind is told as LVLB_GetLibraryTypeHandle tells it, from bytes that
+    // stay buffered for the header read that follows: seeking back to them
+    // would throw the buffer away and read them twice more.
+    if (lv::libraryKind(*file) == lv::LibraryKind::SlideLibrary)
         return LVLB_GetSLDFromSLBwithHandle(sld, file, slideName);
     // Any other file is read as an image library; one of neither kind fails
     // at the header. The entry's type is not consulted: the slide reader

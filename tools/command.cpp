@@ -87,9 +87,20 @@ bool isSlideFile(const QString &path)
     return lv::readSlideFile(path, probe.slide, nullptr);
 }
 
+QString notASlide(const lv::LibraryEntry &entry, Bitmaps bitmaps)
+{
+    const QString name = lv::libraryEntryName(entry);
+    if (entry.type == lv::kBitmapEntry)
+        return QStringLiteral("its entry \"%1\" is a bitmap, not a slide (lvimages render draws it)").arg(name);
+    if (bitmaps == Bitmaps::Decoded)
+        return QStringLiteral("its entry \"%1\" is a metafile, which lvimages cannot draw (lvimages extract "
+                              "writes out its bytes)").arg(name);
+    return QStringLiteral("its entry \"%1\" is a metafile, not a slide").arg(name);
+}
+
 } // namespace
 
-void loadSlide(const QStringList &args, LoadedSlide &slide)
+void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps)
 {
     QString why;
     if (args.size() == 1) {
@@ -105,11 +116,24 @@ void loadSlide(const QStringList &args, LoadedSlide &slide)
         failWith(QString(), QStringLiteral("expected a slide file, or a library and the name of a slide in it"));
     const QString &library = args.at(0);
     slide.source = QStringLiteral("%1(%2)").arg(library, args.at(1));
-    if (lv::fetchLibrarySlide(library, args.at(1), slide.holder.slide, &why))
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    lv::LibraryEntry entry;
+    if (!lv::locateLibraryEntry(file, args.at(1), &entry, &why)) {
+        if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
+            failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
+        failWith(library, why);
+    }
+    if (entry.type == lv::kBitmapEntry && bitmaps == Bitmaps::Decoded) {
+        if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
+            failWith(library, why);
         return;
-    if (libraryKindOf(library) == lv::LibraryKind::Neither && isSlideFile(library))
-        failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
-    failWith(library, why);
+    }
+    if (entry.type == lv::kBitmapEntry || entry.type == lv::kMetafileEntry)
+        failWith(library, notASlide(entry, bitmaps));
+    if (!lv::readLibrarySlide(file, entry, slide.holder.slide, &why))
+        failWith(library, why);
 }
 
 void writePictureOrFail(const QString &path, const QImage &picture)

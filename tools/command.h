@@ -8,6 +8,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QTextStream>
@@ -52,15 +53,21 @@ void writeFileOrFail(const QString &path, const QByteArray &bytes);
 // "-" reads standard input.
 QByteArray readFileOrFail(const QString &path);
 
-// A slide read whole; the holder releases its block.
+// A slide read whole, or a bitmap entry decoded; the holder releases its block.
 struct LoadedSlide {
     C_SLD holder;
+    QImage bitmap;  // the decoded bitmap, when the arguments name one
     QString source; // how the slide is named in messages
 };
+enum class Bitmaps {
+    Refused, // a bitmap entry fails: the command works on slides alone
+    Decoded, // a bitmap entry is decoded into LoadedSlide::bitmap
+};
 // Reads the slide that the arguments name: a slide file (FILE), or a slide
-// library or image library and the name of a slide in it (LIBRARY NAME). The
-// kinds are told apart by their content, never by their extension.
-void loadSlide(const QStringList &args, LoadedSlide &slide);
+// library or image library and the name of an entry in it (LIBRARY NAME). The
+// kinds are told apart by their content, never by their extension. Metafile
+// entries fail: nothing here draws them.
+void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps = Bitmaps::Refused);
 
 // Written whole through a temporary file, in the format the suffix names.
 void writePictureOrFail(const QString &path, const QImage &picture);

@@ -70,11 +70,11 @@ QString fileNameFor(const lv::LibraryEntry &entry, const QByteArray &bytes)
     if (name.isEmpty())
         name = QStringLiteral("_");
     QString extension = QStringLiteral("bin");
-    if (entry.type == 2) {
+    if (entry.type == lv::kSlideEntry) {
         extension = QStringLiteral("sld");
-    } else if (entry.type == 1) {
+    } else if (entry.type == lv::kMetafileEntry) {
         extension = QStringLiteral("wmf");
-    } else if (entry.type == 0) {
+    } else if (entry.type == lv::kBitmapEntry) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

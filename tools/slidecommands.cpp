@@ -1,4 +1,5 @@
-// Commands on one slide: info, render, dump, and make (text to slide).
+// Commands on one slide: info, render (which also decodes bitmap entries),
+// dump, and make (text to slide).
 #include "command.h"
 
 #include <QFileInfo>
@@ -73,24 +74,51 @@ void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
         failWith(source, QStringLiteral("it holds no slide to draw"));
 }
 
+bool isSvgPath(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+}
+
+void failOnNullPicture(const QImage &image, const QString &path, QSize size)
+{
+    if (image.isNull())
+        failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+}
+
+// A bitmap entry: its own size unless --size asks for another, into which it
+// is fitted as a slide would be.
+void renderBitmap(const QCommandLineParser &parser, const QImage &bitmap, const QString &path, QColor background)
+{
+    if (isSvgPath(path))
+        failWith(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
+    const QSize size = parser.isSet(QStringLiteral("size")) ? parseSize(parser.value(QStringLiteral("size")))
+                                                            : bitmap.size();
+    const QImage image = lv::fitBitmapImage(bitmap, size, background);
+    failOnNullPicture(image, path, size);
+    writePictureOrFail(path, image);
+}
+
 int commandRender(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
-    loadSlide(commandArguments(parser), slide);
+    loadSlide(commandArguments(parser), slide, Bitmaps::Decoded);
     const QString path = outputPath(parser);
     const QColor background = parseColour(parser.value(QStringLiteral("background")));
+    if (!slide.bitmap.isNull()) {
+        renderBitmap(parser, slide.bitmap, path, background);
+        return 0;
+    }
     const QSize size = parser.isSet(QStringLiteral("size"))
                            ? parseSize(parser.value(QStringLiteral("size")))
                            : lv::slideImageSize(slide.holder.slide, kDefaultWidth);
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    if (isSvgPath(path)) {
         QByteArray svg;
         failOnOutcome(lv::renderSlideSvg(slide.holder.slide, size, background, &svg), slide.source);
         writeFileOrFail(path, svg);
     } else {
         QImage image;
         failOnOutcome(lv::renderSlideImage(slide.holder.slide, size, background, &image), slide.source);
-        if (image.isNull())
-            failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+        failOnNullPicture(image, path, size);
         writePictureOrFail(path, image);
     }
     return 0;
@@ -125,17 +153,17 @@ int commandMake(const QCommandLineParser &parser)
     return 0;
 }
 
-const QCommandLineOption kSizeOption(QStringLiteral("size"), QStringLiteral("Picture size (default: 1024 wide, the slide's proportions)."), QStringLiteral("WxH"));
+const QCommandLineOption kSizeOption(QStringLiteral("size"), QStringLiteral("Picture size (default: 1024 wide, the slide's proportions; a bitmap's own size)."), QStringLiteral("WxH"));
 const QCommandLineOption kBackgroundOption(QStringLiteral("background"), QStringLiteral("Picture background, a name or #rrggbb."), QStringLiteral("COLOUR"), QStringLiteral("black"));
 const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("Byte order of the slide made: little or big (default: the text's)."), QStringLiteral("ORDER"));
 
 const Registration info(QStringLiteral("info"),
-                        {QStringLiteral("info SLIDE"), QStringLiteral("header fields and record counts"), commandInfo, {}});
+                        {QStringLiteral("info SLIDE | LIBRARY NAME"), QStringLiteral("header fields and record counts"), commandInfo, {}});
 const Registration render(QStringLiteral("render"),
-                          {QStringLiteral("render SLIDE -o OUT.png|OUT.svg [--size WxH] [--background COLOUR]"),
-                           QStringLiteral("draw a slide into a picture"), commandRender, {kSizeOption, kBackgroundOption}});
+                          {QStringLiteral("render SLIDE | LIBRARY NAME -o OUT.png|OUT.svg [--size WxH] [--background COLOUR]"),
+                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption}});
 const Registration dump(QStringLiteral("dump"),
-                        {QStringLiteral("dump SLIDE [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {}});
+                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {}});
 const Registration make(QStringLiteral("make"),
                         {QStringLiteral("make TEXT -o SLIDE [--order little|big]"),
                          QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption}});

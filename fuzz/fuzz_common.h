@@ -1,0 +1,542 @@
+// Open and walk everything: each function takes one input as a reader meets
+// it (slide bytes, slide text, a library file) and drives every entry point
+// that reads it, the host's and the core's, checking as it goes what the
+// library promises about the result. The fuzz targets and the ordinary tests
+// that replay their findings both run inputs through here, so a fixed fault
+// stays fixed in every build.
+//
+// Each walk answers the first broken promise as a sentence, or an empty
+// string when the library kept every one. Crashes, leaks and sanitizer
+// reports are the other findings; they need no checking here.
+#ifndef LVIMAGES_FUZZ_COMMON_H
+#define LVIMAGES_FUZZ_COMMON_H
+
+#include "LvImagesCore.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace lvfuzz {
+
+// Every entry of a library is fetched by each reader, so the time one input
+// takes grows with its entries twice over; a few dozen exercise every path.
+constexpr int kMaxEntriesVisited = 32;
+
+// Collects the first promise that did not hold.
+class Checks
+{
+public:
+    void require(bool condition, const char *promise)
+    {
+        if (!condition && m_broken.empty())
+            m_broken = promise;
+    }
+    std::string broken() const { return m_broken; }
+
+private:
+    std::string m_broken;
+};
+
+// A directory of this process's own for the files that readers open by name:
+// in memory where the system has it (/dev/shm), as every input is written and
+// every library change is flushed to the disk.
+class Scratch
+{
+public:
+    Scratch()
+    {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+        m_dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/lvfuzz-XXXXXX"));
+    }
+
+    bool isValid() const { return m_dir->isValid(); }
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    // Writes bytes to a file of this directory, replacing what was there.
+    QString put(const QString &name, const QByteArray &bytes) const
+    {
+        const QString where = path(name);
+        QFile file(where);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return where;
+    }
+
+    // Files beside the named one that share its base name: a backup or a
+    // temporary file left by a change to it.
+    QStringList strays(const QString &name) const
+    {
+        const QString base = QFileInfo(name).completeBaseName();
+        QStringList names = QDir(m_dir->path()).entryList({base + QLatin1Char('*')},
+                                                           QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        names.removeAll(name);
+        return names;
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline QByteArray recordBytes(const SlideStruct &slide)
+{
+    return QByteArray(reinterpret_cast<const char *>(slide.data), slide.dataLength);
+}
+
+inline QByteArray headerBytes(const SlideStruct &slide)
+{
+    return QByteArray(reinterpret_cast<const char *>(&slide), 31);
+}
+
+inline bool isAllZero(const SlideStruct &slide)
+{
+    static const SlideStruct zero{};
+    return std::memcmp(&slide, &zero, sizeof slide) == 0;
+}
+
+// The rectangles every slide is drawn into: the picture itself, the same
+// corners swapped, an empty one, and one so large that scaled points leave
+// the int range.
+struct DrawRect {
+    int x1, y1, x2, y2;
+};
+constexpr DrawRect kDrawRects[] = {
+    {0, 0, 47, 35},
+    {47, 35, 0, 0},
+    {10, 10, 10, 30},
+    {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2},
+};
+
+// Draws a slide that was read whole through the host's drawing entry points
+// and the core's SVG and picture paths. A slide draws exactly when its
+// records do not run out inside a one-byte operand, whatever the rectangle;
+// a failed drawing leaves the pixmap as it was, and no drawing changes the
+// slide.
+inline void drawSlide(const SlideStruct &slide, Checks &checks)
+{
+    const bool drawable = !lv::summarizeSlide(slide).abandoned;
+    const QByteArray header = headerBytes(slide);
+    const QByteArray records = recordBytes(slide);
+    QPixmap pixmap(48, 36);
+    pixmap.fill(Qt::white);
+    for (const DrawRect &r : kDrawRects) {
+        const QImage before = pixmap.toImage();
+        SlideStruct borrowed = slide;
+        const int drawn = CLvImages::DrawSlideToQPixmap(pixmap, r.x1, r.y1, r.x2, r.y2, &borrowed);
+        checks.require(drawn == (drawable ? 1 : 0), "a slide draws exactly when its records are complete");
+        checks.require(std::memcmp(&borrowed, &slide, sizeof slide) == 0, "drawing leaves the record as it was");
+        if (!drawn)
+            checks.require(pixmap.toImage() == before, "a failed drawing leaves the pixmap as it was");
+    }
+    checks.require(headerBytes(slide) == header && recordBytes(slide) == records,
+                   "drawing leaves the slide's bytes as they were");
+
+    QByteArray svg;
+    const lv::DrawOutcome svgOutcome = lv::renderSlideSvg(slide, QSize(48, 36), Qt::black, &svg);
+    checks.require((svgOutcome == lv::DrawOutcome::Drawn) == drawable, "the SVG path draws what the pixmap path draws");
+    checks.require(svgOutcome != lv::DrawOutcome::Drawn || svg.contains("<svg"), "a drawn SVG is a document");
+
+    QImage image;
+    const lv::DrawOutcome imageOutcome = lv::renderSlideImage(slide, lv::slideImageSize(slide, 48), Qt::black, &image);
+    checks.require((imageOutcome == lv::DrawOutcome::Drawn) == drawable, "the picture path draws what the pixmap path draws");
+    checks.require(imageOutcome != lv::DrawOutcome::Drawn || !image.isNull(), "a drawn picture is not empty");
+}
+
+// A slide file: read by the host's reader, compared with the file's bytes,
+// and drawn.
+inline std::string walkSlideFile(const QByteArray &bytes, const Scratch &scratch)
+{
+    Checks checks;
+    const QString path = scratch.put(QStringLiteral("slide.sld"), bytes);
+    checks.require(!path.isEmpty(), "the input can be written to a scratch file");
+    if (path.isEmpty())
+        return checks.broken();
+    C_SLD holder;
+    const int read = holder.OpenSLD(path);
+    uint16_t testNumber = 0;
+    if (bytes.size() >= 31)
+        std::memcpy(&testNumber, bytes.constData() + 29, 2);
+    const bool isSlide = bytes.size() >= 31 && (testNumber == 0x1234 || testNumber == 0x3412);
+    checks.require(read == (isSlide ? 1 : 0), "a file is read exactly when it has a header with a known test number");
+    if (!read) {
+        checks.require(!holder.IsValid(), "a failed read leaves no data block");
+        return checks.broken();
+    }
+    checks.require(holder.IsValid(), "a slide read holds a data block");
+    checks.require(headerBytes(holder.slide) == bytes.left(31), "the header is kept exactly as stored");
+    checks.require(recordBytes(holder.slide) == bytes.mid(31), "the records are read whole");
+    drawSlide(holder.slide, checks);
+    return checks.broken();
+}
+
+// The slide made from text: the byte order the slide was made in is taken
+// from its test number.
+inline QString byteOrderOf(const QByteArray &slide)
+{
+    return slide.size() > 29 && slide.at(29) == 0x12 ? QStringLiteral("big") : QStringLiteral("little");
+}
+
+// Slide bytes to text and back (lvimages dump, then make), also through the
+// other byte order and back again.
+inline void dumpAndMake(const QByteArray &slideBytes, Checks &checks)
+{
+    QByteArray copy = slideBytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    C_SLD holder;
+    if (!lv::readSlide(buffer, 0, holder.slide, nullptr))
+        return;
+    QString text, why;
+    checks.require(lv::slideToText(holder.slide, &text, &why), "every slide that is read has a text form");
+    QByteArray again;
+    checks.require(lv::slideFromText(text, QString(), &again, &why), "a slide's text form makes a slide");
+    checks.require(again == slideBytes, "dump and make give the slide back byte for byte");
+
+    const QString order = byteOrderOf(slideBytes);
+    const QString other = order == QLatin1String("big") ? QStringLiteral("little") : QStringLiteral("big");
+    QByteArray turned;
+    checks.require(lv::slideFromText(text, other, &turned, &why), "a text form makes a slide in either byte order");
+    QByteArray turnedCopy = turned;
+    QBuffer turnedBuffer(&turnedCopy);
+    turnedBuffer.open(QIODevice::ReadOnly);
+    C_SLD turnedHolder;
+    checks.require(lv::readSlide(turnedBuffer, 0, turnedHolder.slide, nullptr), "a slide made from text can be read");
+    QString turnedText;
+    checks.require(lv::slideToText(turnedHolder.slide, &turnedText, &why), "a slide made from text has a text form");
+    QByteArray back;
+    checks.require(lv::slideFromText(turnedText, order, &back, &why), "a slide turned to the other byte order has a text form");
+    checks.require(back == slideBytes, "a slide turned to the other byte order and back is the same slide");
+}
+
+// The input both ways: as a slide file (dump, then make) and as slide text
+// (make, then dump and make again).
+inline std::string walkSlideText(const QByteArray &bytes)
+{
+    Checks checks;
+    dumpAndMake(bytes, checks);
+    QByteArray made;
+    QString why;
+    if (lv::slideFromText(QString::fromUtf8(bytes), QString(), &made, &why)) {
+        checks.require(made.size() >= 31, "a slide made from text has a whole header");
+        dumpAndMake(made, checks);
+        QByteArray copy = made;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        C_SLD holder;
+        checks.require(lv::readSlide(buffer, 0, holder.slide, nullptr), "a slide made from text can be read");
+    }
+    return checks.broken();
+}
+
+// The names the directory walk found, as the host reads them back.
+inline QStringList chainNames(const ImageList &head)
+{
+    QStringList names;
+    for (const ImageList *node = &head; node && names.size() < kMaxEntriesVisited; node = node->next)
+        names << QTextCodec::codecForLocale()->toUnicode(node->name);
+    return names;
+}
+
+// One entry fetched through every retrieval that serves its library's kind.
+inline void fetchEverywhere(const QString &path, const QString &name, bool slideLibrary, Checks &checks)
+{
+    C_SLD held;
+    const int got = CLvImages::LVLB_GetSLD(held, path, name);
+    checks.require(got == 0 || held.IsValid(), "a fetched slide holds a data block");
+    if (got)
+        drawSlide(held.slide, checks);
+
+    SlideStruct target{};
+    const int delivered = CLvImages::LVLB_GetSLDandStruct(&target, path, name);
+    checks.require(delivered == got, "a slide is delivered into a record exactly when it is fetched into a holder");
+    checks.require(delivered || isAllZero(target), "a failed delivery leaves the record empty");
+    if (delivered && got)
+        checks.require(headerBytes(target) == headerBytes(held.slide) && recordBytes(target) == recordBytes(held.slide),
+                       "both retrievals deliver the same slide");
+    CLvImages::DestroySlideData(&target);
+
+    if (slideLibrary) {
+        C_SLD fromSlb;
+        checks.require(CLvImages::LVLB_GetSLDFromSLB(fromSlb, path, name) == got,
+                       "a slide library's own retrieval agrees with the general one");
+    }
+
+    C_SLD core;
+    QString why;
+    if (lv::fetchLibrarySlide(path, name, core.slide, &why))
+        checks.require(core.IsValid(), "a slide fetched by the core holds a data block");
+    else
+        checks.require(isAllZero(core.slide), "a failed fetch by the core leaves the record empty");
+}
+
+// Every entry of the listing read through the core: its bytes, and as a
+// slide where it claims to be one.
+inline void readListedEntries(const QString &path, const lv::LibraryListing &listing, Checks &checks)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const int visited = qMin<int>(int(listing.entries.size()), kMaxEntriesVisited);
+    for (int i = 0; i < visited; ++i) {
+        const lv::LibraryEntry &entry = listing.entries[size_t(i)];
+        QByteArray bytes;
+        QString why;
+        if (lv::readLibraryEntryBytes(file, entry, &bytes, &why))
+            checks.require(bytes.size() == entry.size, "an entry's bytes are read whole");
+        QImage bitmap;
+        if (entry.type == lv::kBitmapEntry && lv::readLibraryBitmap(file, entry, &bitmap, &why))
+            checks.require(!bitmap.isNull(), "a decoded bitmap is a picture");
+        C_SLD holder;
+        if (lv::readLibrarySlide(file, entry, holder.slide, &why))
+            checks.require(holder.slide.dataLength == entry.size - 31, "a library slide is read whole");
+        else
+            checks.require(isAllZero(holder.slide), "a failed library slide read leaves the record empty");
+    }
+}
+
+inline void drawSheet(const QString &path, Checks &checks)
+{
+    lv::SheetLayout layout;
+    layout.picture = QSize(16, 12);
+    QImage sheet;
+    QString why;
+    if (lv::renderLibrarySheet(path, layout, &sheet, &why))
+        checks.require(!sheet.isNull(), "a drawn contact sheet is a picture");
+}
+
+// A slide library: its directory as the host's chain and as the core's
+// listing, and every named slide through every retrieval.
+inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scratch)
+{
+    Checks checks;
+    const QString path = scratch.put(QStringLiteral("library.slb"), bytes);
+    checks.require(!path.isEmpty(), "the input can be written to a scratch file");
+    if (path.isEmpty())
+        return checks.broken();
+    const int type = LVLB_GetLibraryType(CLvString(path));
+
+    ImageList head;
+    std::memset(&head, 0, sizeof head);
+    const std::wstring widePath = path.toStdWString();
+    const int listed = GetSlideLibList(widePath.c_str(), &head);
+    QStringList names;
+    int nodes = 0;
+    if (listed) {
+        names = chainNames(head);
+        for (const ImageList *node = &head; node; node = node->next)
+            ++nodes;
+    }
+    DelEntryLibList(&head);
+
+    lv::LibraryListing listing;
+    QString why;
+    const bool haveListing = lv::readLibraryListingFile(path, &listing, &why);
+    if (type == 4) {
+        checks.require(haveListing && listing.kind == lv::LibraryKind::SlideLibrary, "a slide library has a listing");
+        checks.require(listed ? nodes == int(listing.entries.size()) : listing.entries.empty(),
+                       "the host's chain and the core's listing hold the same entries");
+    }
+    for (const QString &name : names)
+        fetchEverywhere(path, name, type == 4, checks);
+    if (haveListing) {
+        readListedEntries(path, listing, checks);
+        drawSheet(path, checks);
+    }
+    return checks.broken();
+}
+
+// One entry through the image library's own retrievals: as a slide record,
+// as a decoded bitmap, and into the holders, which hold nothing here.
+inline void retrieveImage(const QString &path, const QString &name, bool imageLibrary, int imageType,
+                          Checks &checks)
+{
+    SlideStruct target{};
+    const int slide = CLvImages::LVLB_GetSlideStructFromILB(&target, path, name);
+    checks.require(slide == 0 || imageLibrary, "only image libraries give slides by this way");
+    checks.require(slide == 1 || isAllZero(target), "a slide that is not delivered leaves the record empty");
+    if (slide) {
+        C_SLD held;
+        checks.require(CLvImages::LVLB_GetSLD(held, path, name) == 1 && headerBytes(held.slide) == headerBytes(target)
+                           && recordBytes(held.slide) == recordBytes(target),
+                       "an image library's slide is the one the general retrieval fetches");
+    }
+    CLvImages::DestroySlideData(&target);
+
+    QPixmap pixmap(4, 4);
+    pixmap.fill(Qt::red);
+    const QImage before = pixmap.toImage();
+    const int bitmap = CLvImages::LVLB_DrawBMPFromILB(pixmap, path, name);
+    checks.require(bitmap == 0 || (imageLibrary && imageType == 0), "only bitmap entries are drawn as bitmaps");
+    if (!bitmap)
+        checks.require(pixmap.toImage() == before, "a bitmap that is not drawn leaves the pixmap as it was");
+
+    const std::wstring widePath = path.toStdWString();
+    const std::wstring wideName = name.toStdWString();
+    C_WMF metafile;
+    checks.require(LVLB_GetWMF(metafile, widePath.c_str(), wideName.c_str()) == 0,
+                   "no metafile is held on this platform");
+    C_DIB dib;
+    checks.require(LVLB_GetDIB(dib, widePath.c_str(), wideName.c_str()) == 0, "no bitmap is held on this platform");
+}
+
+// An image library: type queries, the listing, and every named entry through
+// every retrieval.
+inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scratch)
+{
+    Checks checks;
+    const QString path = scratch.put(QStringLiteral("library.ilb"), bytes);
+    checks.require(!path.isEmpty(), "the input can be written to a scratch file");
+    if (path.isEmpty())
+        return checks.broken();
+    const int type = LVLB_GetLibraryType(CLvString(path));
+    lv::LibraryListing listing;
+    QString why;
+    const bool haveListing = lv::readLibraryListingFile(path, &listing, &why);
+    QStringList names;
+    if (haveListing) {
+        const int visited = qMin<int>(int(listing.entries.size()), kMaxEntriesVisited);
+        for (int i = 0; i < visited; ++i)
+            names << lv::libraryEntryName(listing.entries[size_t(i)]);
+    }
+    names << QStringLiteral("no such entry");
+    for (const QString &name : names) {
+        const int imageType = CLvImages::LVLB_GetImageType(path, name);
+        if (type == 3 && haveListing) {
+            // An empty name is no name, even where an entry's name is empty.
+            const int index = name.isEmpty() ? -1 : lv::findLibraryEntry(listing, name);
+            const int expected = index < 0 ? -1 : listing.entries[size_t(index)].type;
+            checks.require(imageType == (expected > 2 ? -1 : expected),
+                           "the type query answers the type of the first entry of that name");
+        }
+        fetchEverywhere(path, name, type == 4, checks);
+        retrieveImage(path, name, type == 3, imageType, checks);
+    }
+    if (haveListing) {
+        readListedEntries(path, listing, checks);
+        drawSheet(path, checks);
+    }
+    return checks.broken();
+}
+
+// The name under which the image library walk adds its entry.
+inline QString addedEntryName()
+{
+    return QStringLiteral("FUZZ-ADDED");
+}
+
+inline lv::LibraryListing listingOf(const QString &path)
+{
+    lv::LibraryListing listing;
+    QString why;
+    if (!lv::readLibraryListingFile(path, &listing, &why))
+        listing.entries.clear();
+    return listing;
+}
+
+inline bool sameEntries(const std::vector<lv::LibraryEntry> &a, const std::vector<lv::LibraryEntry> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size)
+            return false;
+    return true;
+}
+
+// An image library changed on a scratch copy: an entry added, deleted again,
+// and the first entry deleted. A change either happens whole or leaves the
+// library's bytes exactly as they were, and leaves no backup or temporary
+// file behind; adding an entry and deleting it again gives the library back
+// byte for byte.
+inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scratch)
+{
+    Checks checks;
+    const QString libraryName = QStringLiteral("edited.ilb");
+    const QString dataName = QStringLiteral("added.sld");
+    const QByteArray added = QByteArray("AutoCAD Slide\r\n\x1a\0V\x02\x10\x00\x10\x00\0\0\0\0\0\0\x34\x12\0\xfc", 33);
+    const QString path = scratch.put(libraryName, bytes);
+    const QString dataFile = scratch.put(dataName, added);
+    checks.require(!path.isEmpty() && !dataFile.isEmpty(), "the input can be written to a scratch file");
+    if (path.isEmpty() || dataFile.isEmpty())
+        return checks.broken();
+    const lv::LibraryListing before = listingOf(path);
+
+    const int addResult = CLvImages::LVLB_AddImageLib(path, addedEntryName(), dataFile, 2);
+    checks.require(scratch.strays(libraryName).isEmpty(), "adding leaves no backup or temporary file");
+    if (!addResult) {
+        checks.require(fileBytes(path) == bytes, "a failed add leaves the library's bytes as they were");
+    } else {
+        const lv::LibraryListing grown = listingOf(path);
+        std::vector<lv::LibraryEntry> old(grown.entries.begin(), grown.entries.end() - (grown.entries.empty() ? 0 : 1));
+        checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
+                       "adding appends one entry and keeps the others");
+        checks.require(!grown.entries.empty() && grown.entries.back().size == added.size(),
+                       "the added entry holds the data file");
+        const int deleteAdded = CLvImages::LVLB_DelImageLib(path, addedEntryName());
+        checks.require(deleteAdded == 1, "an entry just added can be deleted");
+        checks.require(fileBytes(path) == bytes, "adding an entry and deleting it gives the library back");
+        checks.require(scratch.strays(libraryName).isEmpty(), "deleting leaves no backup or temporary file");
+    }
+
+    if (before.entries.empty())
+        return checks.broken();
+    const QByteArray unchanged = fileBytes(path);
+    const QString first = lv::libraryEntryName(before.entries.front());
+    const int deleteResult = CLvImages::LVLB_DelImageLib(path, first);
+    checks.require(scratch.strays(libraryName).isEmpty(), "deleting leaves no backup or temporary file");
+    if (!deleteResult) {
+        checks.require(fileBytes(path) == unchanged, "a failed delete leaves the library's bytes as they were");
+    } else {
+        const lv::LibraryListing shrunk = listingOf(path);
+        checks.require(shrunk.entries.size() + 1 == before.entries.size(), "deleting removes one entry");
+    }
+    return checks.broken();
+}
+
+// The fuzz targets by name, as their corpora and regression fixtures are
+// filed: the input goes through the walk the target of that name runs.
+inline bool isTarget(const QString &target)
+{
+    static const QStringList targets{QStringLiteral("fuzz_slide"), QStringLiteral("fuzz_slidetext"),
+                                     QStringLiteral("fuzz_slidelib"), QStringLiteral("fuzz_imagelib"),
+                                     QStringLiteral("fuzz_imagelibedit")};
+    return targets.contains(target);
+}
+
+inline std::string runTarget(const QString &target, const QByteArray &input, const Scratch &scratch)
+{
+    if (target == QLatin1String("fuzz_slide"))
+        return walkSlideFile(input, scratch);
+    if (target == QLatin1String("fuzz_slidetext"))
+        return walkSlideText(input);
+    if (target == QLatin1String("fuzz_slidelib"))
+        return walkSlideLibrary(input, scratch);
+    if (target == QLatin1String("fuzz_imagelib"))
+        return walkImageLibrary(input, scratch);
+    if (target == QLatin1String("fuzz_imagelibedit"))
+        return editImageLibrary(input, scratch);
+    return "no fuzz target is named " + target.toStdString();
+}
+
+} // namespace lvfuzz
+
+#endif

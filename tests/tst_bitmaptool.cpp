@@ -1,0 +1,228 @@
+// lvimages on the bitmap entries of image libraries: render decodes them at
+// their own size or fitted into --size, sheet draws them beside slides, and
+// the commands that read slides say what the entry is instead.
+#include "LvImagesCore.h"
+#include "librarybuilder.h"
+#include "slidebuilder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LVIMAGES_TOOL), args);
+    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ToolRun run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).end().build();
+
+// Every pixel different, so that a picture turned, cut or scaled does not
+// pass for the one that was stored.
+QImage gradient(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 9, y * 7, 255 - x - y));
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The headers of an uncompressed 24-bit BMP that claims width x height
+// pixels, without the pixels.
+QByteArray bmpHeaderClaiming(int32_t width, int32_t height)
+{
+    QByteArray bytes(54, '\0');
+    auto put32 = [&bytes](int at, uint32_t value) { qToLittleEndian(value, bytes.data() + at); };
+    auto put16 = [&bytes](int at, uint16_t value) { qToLittleEndian(value, bytes.data() + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, 24);
+    return bytes;
+}
+
+class BitmapTool : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        writeTestFile(path, bytes);
+        return path;
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QImage rendered(const QStringList &args)
+    {
+        const QString out = path(QStringLiteral("out.png"));
+        QFile::remove(out);
+        const ToolRun run = runTool(QStringList{QStringLiteral("render")} + args + QStringList{QStringLiteral("-o"), out});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return QImage(out).convertToFormat(QImage::Format_RGB32);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(BitmapTool, RenderWritesABitmapEntryAtItsOwnSize)
+{
+    const QImage picture = gradient(QSize(30, 20));
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                               .entry("DOOR", 2, kDoor)
+                                                               .entry("PHOTO", 0, encoded(picture, "PNG"))
+                                                               .entry("SCAN", 0, encoded(picture, "BMP"))
+                                                               .build());
+    for (const char *name : {"photo", "SCAN"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rendered({pics, QString::fromLatin1(name)}), picture);
+    }
+}
+
+// --size is the picture's size, as for a slide: the bitmap is fitted into it
+// with its proportions kept, centred on the background.
+TEST_F(BitmapTool, RenderFitsABitmapIntoTheSizeAsked)
+{
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder().entry("RED", 0, encoded(red, "PNG")).build());
+    struct Row {
+        const char *name;
+        QString size;
+        QRect bitmap; // where the red lies
+    } rows[] = {
+        {"wider_than_the_bitmap", QStringLiteral("100x20"), QRect(30, 0, 40, 20)},
+        {"taller_than_the_bitmap", QStringLiteral("40x60"), QRect(0, 20, 40, 20)},
+        {"smaller_than_the_bitmap", QStringLiteral("10x40"), QRect(0, 17, 10, 5)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QImage image = rendered({pics, QStringLiteral("RED"), QStringLiteral("--size"), row.size,
+                                       QStringLiteral("--background"), QStringLiteral("white")});
+        ASSERT_EQ(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()), row.size);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), row.bitmap.contains(x, y) ? QColor(Qt::red).rgb() : QColor(Qt::white).rgb())
+                    << "at " << x << ", " << y;
+    }
+}
+
+TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
+{
+    const QByteArray png = encoded(gradient(QSize(4, 4)), "PNG");
+    const ImageLibraryBuilder builder = ImageLibraryBuilder()
+                                            .entry("PHOTO", 0, png)
+                                            .entry("NOTE", 1, "metafile bytes")
+                                            .entry("BAD", 0, QByteArray(64, 'q'))
+                                            .entry("HUGE", 0, bmpHeaderClaiming(9000, 9000))
+                                            .entry("BOGUS", 0, bmpHeaderClaiming(100000, -3))
+                                            .entryClaiming("CUT", 0, 5000, png);
+    const QString pics = write(QStringLiteral("pics.ilb"), builder.build());
+    const QString out = path(QStringLiteral("out.png"));
+    const QString svg = path(QStringLiteral("out.svg"));
+    const QString fileSize = QString::number(builder.build().size());
+    struct Row {
+        QStringList args;
+        QString err;
+    } rows[] = {
+        {{QStringLiteral("render"), pics, QStringLiteral("note"), QStringLiteral("-o"), out},
+         QStringLiteral("%1: its entry \"NOTE\" is a metafile, which lvimages cannot draw (lvimages extract writes out "
+                        "its bytes)").arg(pics)},
+        {{QStringLiteral("render"), pics, QStringLiteral("BAD"), QStringLiteral("-o"), out},
+         QStringLiteral("%1: its entry \"BAD\" is not a picture in any format this system reads").arg(pics)},
+        {{QStringLiteral("render"), pics, QStringLiteral("HUGE"), QStringLiteral("-o"), out},
+         QStringLiteral("%1: its entry \"HUGE\" claims a picture of 9000 x 9000 pixels, more than 67108864 pixels")
+             .arg(pics)},
+        {{QStringLiteral("render"), pics, QStringLiteral("BOGUS"), QStringLiteral("-o"), out},
+         QStringLiteral("%1: its entry \"BOGUS\" is a bmp picture whose size cannot be read").arg(pics)},
+        {{QStringLiteral("render"), pics, QStringLiteral("CUT"), QStringLiteral("-o"), out},
+         QStringLiteral("%1: its entry \"CUT\" claims 5000 bytes at position %2, but the file has %3 bytes")
+             .arg(pics)
+             .arg(builder.blockPosition(5))
+             .arg(fileSize)},
+        {{QStringLiteral("render"), pics, QStringLiteral("PHOTO"), QStringLiteral("-o"), svg},
+         QStringLiteral("%1: a bitmap cannot be written as SVG: give a raster picture such as OUT.png").arg(svg)},
+        {{QStringLiteral("info"), pics, QStringLiteral("Photo")},
+         QStringLiteral("%1: its entry \"PHOTO\" is a bitmap, not a slide (lvimages render draws it)").arg(pics)},
+        {{QStringLiteral("dump"), pics, QStringLiteral("NOTE")},
+         QStringLiteral("%1: its entry \"NOTE\" is a metafile, not a slide").arg(pics)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = runTool(row.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.toStdString(), QStringLiteral("lvimages: %1\n").arg(row.err).toStdString());
+        EXPECT_FALSE(QFile::exists(out) || QFile::exists(svg)) << "a failed render left a picture";
+    }
+}
+
+// A bitmap's cell holds it scaled to fit with its proportions kept, beside
+// the slide's cell drawn as render draws it.
+TEST_F(BitmapTool, SheetDrawsBitmapsBesideSlides)
+{
+    QImage wide(80, 20, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    const QString pics = write(QStringLiteral("pics.ilb"),
+                               ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WIDE", 0, encoded(wide, "PNG")).build());
+    const QString out = path(QStringLiteral("sheet.png"));
+    const ToolRun run = runTool({QStringLiteral("sheet"), pics, QStringLiteral("-o"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QImage sheet = QImage(out).convertToFormat(QImage::Format_RGB32);
+
+    const lv::SheetLayout layout;
+    const int pitch = layout.picture.width() + 16;
+    const QImage slideCell = sheet.copy(QRect(QPoint(8, 8), layout.picture));
+    const QImage bitmapCell = sheet.copy(QRect(QPoint(pitch + 8, 8), layout.picture));
+
+    QFile file(pics);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    lv::LibraryEntry entry;
+    ASSERT_TRUE(lv::locateLibraryEntry(file, QStringLiteral("DOOR"), &entry, nullptr));
+    C_SLD slide;
+    ASSERT_TRUE(lv::readLibrarySlide(file, entry, slide.slide, nullptr));
+    QImage expected;
+    ASSERT_EQ(lv::renderSlideImage(slide.slide, layout.picture, layout.background, &expected), lv::DrawOutcome::Drawn);
+    EXPECT_EQ(slideCell, expected.convertToFormat(QImage::Format_RGB32));
+
+    // 80 x 20 fitted into 160 x 120: 160 x 40, rows 40 to 79.
+    const QRect green(0, 40, 160, 40);
+    for (int y = 0; y < bitmapCell.height(); ++y)
+        for (int x = 0; x < bitmapCell.width(); ++x)
+            ASSERT_EQ(bitmapCell.pixel(x, y), green.contains(x, y) ? QColor(Qt::green).rgb() : layout.background.rgb())
+                << "at " << x << ", " << y;
+}
+
+} // namespace
