@@ -5,6 +5,8 @@
 #ifndef LV_IMAGELIBFORMAT_P_H
 #define LV_IMAGELIBFORMAT_P_H
 
+#include "LvImagesCore.h"
+
 #include <QtEndian>
 
 #include <cstddef>
@@ -17,11 +19,8 @@ constexpr char kImageLibMagic[8] = {'I', 'M', 'G', 'L', 'I', 'B', ' ', '\0'};
 constexpr int32_t kImageLibVersion = 1;
 constexpr int kImageLibNameSize = 256; // at most 255 name bytes and a 0 byte
 
-// Image type codes of directory entries.
-constexpr uint16_t kImageTypeBitmap = 0;
-constexpr uint16_t kImageTypeMetafile = 1;
-constexpr uint16_t kImageTypeSlide = 2;
-constexpr uint16_t kLastImageType = kImageTypeSlide;
+// Image type codes above the slide's are invalid.
+constexpr uint16_t kLastImageType = kSlideEntry;
 
 struct ImageLibHeader {
     char magic[8];

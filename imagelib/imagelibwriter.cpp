@@ -457,15 +457,15 @@ int guessImageType(const QString &dataFile)
         return -1;
     const QByteArray head = file.peek(kSlideHeaderSize);
     if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
-        return kImageTypeMetafile;
+        return kMetafileEntry;
     // A slide is known only by two bytes of its header, which a picture may
     // hold by chance (a PNG's header checksum, for one); pictures have
     // signatures of their own, so they are asked for first.
     if (!QImageReader::imageFormat(&file).isEmpty())
-        return kImageTypeBitmap;
+        return kBitmapEntry;
     if (head.size() == kSlideHeaderSize
         && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
-        return kImageTypeSlide;
+        return kSlideEntry;
     return -1;
 }
 

@@ -73,11 +73,11 @@ QString libraryEntryName(const LibraryEntry &entry)
 const char *imageTypeName(quint16 type)
 {
     switch (type) {
-    case kImageTypeBitmap:
+    case kBitmapEntry:
         return "bitmap";
-    case kImageTypeMetafile:
+    case kMetafileEntry:
         return "metafile";
-    case kImageTypeSlide:
+    case kSlideEntry:
         return "slide";
     default:
         return nullptr;

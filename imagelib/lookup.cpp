@@ -141,7 +141,7 @@ int CLvImages::LVLB_GetImageType(QString libraryName, QString entryName)
         return kNotFound;
     // Every name of a slide library denotes a slide; it is not looked up.
     if (uint16_t(LVLB_GetLibraryType(CLvString(libraryName))) == kSlideLibraryCode)
-        return lv::kImageTypeSlide;
+        return lv::kSlideEntry;
     QFile file(static_cast<const QString &>(CLvString(libraryName)));
     if (!file.open(QIODevice::ReadOnly))
         return kNotFound;

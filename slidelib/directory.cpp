@@ -58,7 +58,7 @@ bool readSlideLibraryListing(QIODevice &device, LibraryListing *listing, QString
     walkSlideLibDirectory(device, [&](const SlideLibEntry &stored) {
         LibraryEntry entry;
         entry.name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));
-        entry.type = kSlideEntryType;
+        entry.type = kSlideEntry;
         entry.position = entryPosition(stored);
         listing->entries.push_back(std::move(entry));
         return true;
@@ -73,7 +73,7 @@ bool readSlideLibraryListing(QIODevice &device, LibraryListing *listing, QString
     return true;
 }
 
-int readSlideLibChain(QFile *file, ImageList *head, const EntryNameMatcher *wanted, ImageList **firstMatch)
+int readSlideLibChain(QFile *file, ImageList *head)
 {
     if (!file || !head || readSlideLibHeader(*file) != SlideLibHeader::Read)
         return 0;
@@ -88,11 +88,9 @@ int readSlideLibChain(QFile *file, ImageList *head, const EntryNameMatcher *want
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
-        node->type = kSlideEntryType;
+        node->type = kSlideEntry;
         node->offset = entryPosition(entry);
         copyEntryName(entry, node->name);
-        if (wanted && !*firstMatch && wanted->matches(entry.name, kSlideLibNameSize))
-            *firstMatch = node;
         last = node;
         return true;
     });
@@ -109,7 +107,7 @@ int readSlideLibChain(QFile *file, ImageList *head, const EntryNameMatcher *want
 
 int GetSlideLibListHandle(QFile *file, ImageList *head)
 {
-    return lv::readSlideLibChain(file, head, nullptr, nullptr);
+    return lv::readSlideLibChain(file, head);
 }
 
 int GetSlideLibList(wchar_t const *path, ImageList *head)

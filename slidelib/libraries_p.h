@@ -8,9 +8,6 @@
 
 namespace lv {
 
-// The image type code of every slide library entry.
-constexpr quint16 kSlideEntryType = 2;
-
 inline bool failWith(QString *error, const QString &why)
 {
     if (error)

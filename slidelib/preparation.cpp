@@ -18,7 +18,6 @@ namespace lv {
 namespace {
 
 // Every node of a slide library's directory has the image type of a slide.
-constexpr uint16_t kSlideImageType = 2;
 
 bool fail(QString *error, const QString &why)
 {
@@ -123,7 +122,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
-        node->type = kSlideImageType;
+        node->type = kSlideEntry;
         node->offset = offset;
         name.makeUpper();
         setNodeName(*node, name);

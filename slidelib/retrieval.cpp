@@ -59,7 +59,7 @@ bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntr
     if (!match.matched)
         return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
     entry->name = match.name;
-    entry->type = kSlideEntryType;
+    entry->type = kSlideEntry;
     entry->position = match.position;
     // The last slide runs to the end of the file.
     entry->size = (match.followed ? qint64(match.nextPosition) : device.size()) - entry->position;

@@ -29,12 +29,8 @@ SlideLibHeader readSlideLibHeader(QIODevice &device);
 // The same, failing with the reason.
 bool readSlideLibHeader(QIODevice &device, QString *error);
 
-class EntryNameMatcher;
-
-// GetSlideLibListHandle, which also answers in *firstMatch the first node
-// whose name wanted matches (when wanted is given): names are compared while
-// each node is fresh, rather than in a second walk over a long chain.
-int readSlideLibChain(QFile *file, ImageList *head, const EntryNameMatcher *wanted, ImageList **firstMatch);
+// GetSlideLibListHandle: the directory read into a chain of nodes.
+int readSlideLibChain(QFile *file, ImageList *head);
 
 // Hands the directory entries that follow the header to visit, in file order,
 // until the directory ends: at an entry whose name begins with a 0 byte, at
