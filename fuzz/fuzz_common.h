@@ -23,6 +23,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTextCodec>
+#include <QtEndian>
 
 #include <climits>
 #include <cstring>
@@ -34,6 +35,10 @@ namespace lvfuzz {
 // Every entry of a library is fetched by each reader, so the time one input
 // takes grows with its entries twice over; a few dozen exercise every path.
 constexpr int kMaxEntriesVisited = 32;
+
+// A slide's header; its byte-order test number is the last two bytes.
+constexpr int kSlideHeaderBytes = 31;
+constexpr int kTestNumberAt = 29;
 
 // Collects the first promise that did not hold.
 class Checks
@@ -104,7 +109,7 @@ inline QByteArray recordBytes(const SlideStruct &slide)
 
 inline QByteArray headerBytes(const SlideStruct &slide)
 {
-    return QByteArray(reinterpret_cast<const char *>(&slide), 31);
+    return QByteArray(reinterpret_cast<const char *>(&slide), kSlideHeaderBytes);
 }
 
 inline bool isAllZero(const SlideStruct &slide)
@@ -172,27 +177,28 @@ inline std::string walkSlideFile(const QByteArray &bytes, const Scratch &scratch
         return checks.broken();
     C_SLD holder;
     const int read = holder.OpenSLD(path);
-    uint16_t testNumber = 0;
-    if (bytes.size() >= 31)
-        std::memcpy(&testNumber, bytes.constData() + 29, 2);
-    const bool isSlide = bytes.size() >= 31 && (testNumber == 0x1234 || testNumber == 0x3412);
+    const bool whole = bytes.size() >= kSlideHeaderBytes;
+    const uint16_t testNumber = whole ? qFromLittleEndian<uint16_t>(bytes.constData() + kTestNumberAt) : 0;
+    const bool isSlide = whole && (testNumber == 0x1234 || testNumber == 0x3412);
     checks.require(read == (isSlide ? 1 : 0), "a file is read exactly when it has a header with a known test number");
     if (!read) {
         checks.require(!holder.IsValid(), "a failed read leaves no data block");
         return checks.broken();
     }
     checks.require(holder.IsValid(), "a slide read holds a data block");
-    checks.require(headerBytes(holder.slide) == bytes.left(31), "the header is kept exactly as stored");
-    checks.require(recordBytes(holder.slide) == bytes.mid(31), "the records are read whole");
+    checks.require(headerBytes(holder.slide) == bytes.left(kSlideHeaderBytes), "the header is kept exactly as stored");
+    checks.require(recordBytes(holder.slide) == bytes.mid(kSlideHeaderBytes), "the records are read whole");
     drawSlide(holder.slide, checks);
     return checks.broken();
 }
 
-// The slide made from text: the byte order the slide was made in is taken
-// from its test number.
+// The byte order a slide is stored in, as its test number tells it: stored
+// 12 34, the number reads 0x3412 and every 16-bit value is big-endian.
 inline QString byteOrderOf(const QByteArray &slide)
 {
-    return slide.size() > 29 && slide.at(29) == 0x12 ? QStringLiteral("big") : QStringLiteral("little");
+    const bool big = slide.size() >= kSlideHeaderBytes
+                     && qFromLittleEndian<uint16_t>(slide.constData() + kTestNumberAt) == 0x3412;
+    return big ? QStringLiteral("big") : QStringLiteral("little");
 }
 
 // Slide bytes to text and back (lvimages dump, then make), also through the
@@ -236,7 +242,7 @@ inline std::string walkSlideText(const QByteArray &bytes)
     QByteArray made;
     QString why;
     if (lv::slideFromText(QString::fromUtf8(bytes), QString(), &made, &why)) {
-        checks.require(made.size() >= 31, "a slide made from text has a whole header");
+        checks.require(made.size() >= kSlideHeaderBytes, "a slide made from text has a whole header");
         dumpAndMake(made, checks);
         QByteArray copy = made;
         QBuffer buffer(&copy);
@@ -288,8 +294,8 @@ inline void fetchEverywhere(const QString &path, const QString &name, bool slide
         checks.require(isAllZero(core.slide), "a failed fetch by the core leaves the record empty");
 }
 
-// Every entry of the listing read through the core: its bytes, and as a
-// slide where it claims to be one.
+// Every entry of the listing read through the core: its bytes, decoded
+// where it claims to be a bitmap, and read as a slide.
 inline void readListedEntries(const QString &path, const lv::LibraryListing &listing, Checks &checks)
 {
     QFile file(path);
@@ -307,7 +313,7 @@ inline void readListedEntries(const QString &path, const lv::LibraryListing &lis
             checks.require(!bitmap.isNull(), "a decoded bitmap is a picture");
         C_SLD holder;
         if (lv::readLibrarySlide(file, entry, holder.slide, &why))
-            checks.require(holder.slide.dataLength == entry.size - 31, "a library slide is read whole");
+            checks.require(holder.slide.dataLength == entry.size - kSlideHeaderBytes, "a library slide is read whole");
         else
             checks.require(isAllZero(holder.slide), "a failed library slide read leaves the record empty");
     }
@@ -472,6 +478,7 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
     Checks checks;
     const QString libraryName = QStringLiteral("edited.ilb");
     const QString dataName = QStringLiteral("added.sld");
+    // A slide of 16 by 16 dots, little-endian, holding nothing but its end record.
     const QByteArray added = QByteArray("AutoCAD Slide\r\n\x1a\0V\x02\x10\x00\x10\x00\0\0\0\0\0\0\x34\x12\0\xfc", 33);
     const QString path = scratch.put(libraryName, bytes);
     const QString dataFile = scratch.put(dataName, added);
@@ -489,7 +496,11 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
         std::vector<lv::LibraryEntry> old(grown.entries.begin(), grown.entries.end() - (grown.entries.empty() ? 0 : 1));
         checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
                        "adding appends one entry and keeps the others");
-        checks.require(!grown.entries.empty() && grown.entries.back().size == added.size(),
+        QFile grownFile(path);
+        QByteArray block;
+        QString why;
+        checks.require(!grown.entries.empty() && grownFile.open(QIODevice::ReadOnly)
+                           && lv::readLibraryEntryBytes(grownFile, grown.entries.back(), &block, &why) && block == added,
                        "the added entry holds the data file");
         const int deleteAdded = CLvImages::LVLB_DelImageLib(path, addedEntryName());
         checks.require(deleteAdded == 1, "an entry just added can be deleted");

@@ -45,5 +45,7 @@ case "$job" in
         cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLVIMAGES_SANITIZE=ON
         cmake --build build-sanitize -j"$jobs"
         ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+        # A short fuzz run of every target from its seeds.
+        scripts/fuzz.sh
         ;;
 esac

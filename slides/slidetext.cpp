@@ -482,6 +482,8 @@ bool slideToText(const SlideStruct &slide, QString *text, QString *error)
 
 bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *slideBytes, QString *error)
 {
+    static const QRegularExpression kSpace(QStringLiteral("\\s"));
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     ParsedSlide slide;
     bool recordsStarted = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -495,10 +497,10 @@ bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *sl
                 const QString content = stripComment(lines.at(i)).trimmed();
                 if (content.isEmpty())
                     continue;
-                const int space = content.indexOf(QRegularExpression(QStringLiteral("\\s")));
+                const int space = content.indexOf(kSpace);
                 const QString keyword = space < 0 ? content : content.left(space);
                 const QString rest = space < 0 ? QString() : content.mid(space + 1);
-                QStringList operands = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+                QStringList operands = rest.split(kSpaces, Qt::SkipEmptyParts);
                 if (keyword == QLatin1String("order") && !byteOrder.isEmpty())
                     operands = QStringList{byteOrder};
                 parseLine(keyword, operands, rest, slide, recordsStarted);
