@@ -11,18 +11,9 @@ case "$job" in
     *) echo "usage: scripts/run.sh examples|test" >&2; exit 2 ;;
 esac
 
-packages=(cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-        || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. scripts/packages.sh
+install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
