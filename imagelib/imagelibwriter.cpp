@@ -22,7 +22,6 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTextCodec>
 
 #include <cerrno>
 #include <cstring>
@@ -72,16 +71,7 @@ constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
 // boundary so that it fits the field with its terminating 0.
 QByteArray storedFormOf(const QString &name)
 {
-    QTextCodec *codec = QTextCodec::codecForLocale();
-    int characters = name.size();
-    QByteArray bytes = codec->fromUnicode(name);
-    while (bytes.size() > kMaxNameCharacters && characters > 0) {
-        --characters;
-        if (characters > 0 && name.at(characters - 1).isHighSurrogate())
-            --characters;
-        bytes = codec->fromUnicode(name.left(characters));
-    }
-    return bytes;
+    return eightBitNameFitting(name, kMaxNameCharacters);
 }
 
 QByteArray storedName(const ImageLibEntry &entry)
