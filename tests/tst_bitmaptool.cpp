@@ -4,34 +4,15 @@
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(LVIMAGES_TOOL), args);
-    EXPECT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(process.waitForFinished(60000));
-    ToolRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).end().build();
 
@@ -44,15 +25,6 @@ QImage gradient(QSize size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 9, y * 7, 255 - x - y));
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // The headers of an uncompressed 24-bit BMP that claims width x height
@@ -74,28 +46,17 @@ QByteArray bmpHeaderClaiming(int32_t width, int32_t height)
     return bytes;
 }
 
-class BitmapTool : public ::testing::Test
+class BitmapTool : public ScratchDirTest
 {
 protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        writeTestFile(path, bytes);
-        return path;
-    }
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
     QImage rendered(const QStringList &args)
     {
         const QString out = path(QStringLiteral("out.png"));
         QFile::remove(out);
-        const ToolRun run = runTool(QStringList{QStringLiteral("render")} + args + QStringList{QStringLiteral("-o"), out});
+        const ToolResult run = runLvImages(QStringList{QStringLiteral("render")} + args + QStringList{QStringLiteral("-o"), out});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         return QImage(out).convertToFormat(QImage::Format_RGB32);
     }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(BitmapTool, RenderWritesABitmapEntryAtItsOwnSize)
@@ -182,7 +143,7 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
-        const ToolRun run = runTool(row.args);
+        const ToolResult run = runLvImages(row.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.toStdString(), QStringLiteral("lvimages: %1\n").arg(row.err).toStdString());
         EXPECT_FALSE(QFile::exists(out) || QFile::exists(svg)) << "a failed render left a picture";
@@ -198,7 +159,7 @@ TEST_F(BitmapTool, SheetDrawsBitmapsBesideSlides)
     const QString pics = write(QStringLiteral("pics.ilb"),
                                ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WIDE", 0, encoded(wide, "PNG")).build());
     const QString out = path(QStringLiteral("sheet.png"));
-    const ToolRun run = runTool({QStringLiteral("sheet"), pics, QStringLiteral("-o"), out});
+    const ToolResult run = runLvImages({QStringLiteral("sheet"), pics, QStringLiteral("-o"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QImage sheet = QImage(out).convertToFormat(QImage::Format_RGB32);
 

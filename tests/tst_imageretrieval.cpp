@@ -3,10 +3,11 @@
 // metafile and bitmap holders, which hold nothing on this platform. What each
 // leaves behind after a failure, and who owns a slide's block after success.
 #include "LvImagesCore.h"
+#include "countingheap.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -14,30 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
-
-// The runtime heap of this program: counts the blocks alive, so that tests
-// see who released a slide's block and whether a failure kept one.
-namespace {
-int g_liveBlocks = 0;
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    ++g_liveBlocks;
-    return std::malloc(size ? size : 1);
-}
-
-void odrxFree(void *block)
-{
-    if (block)
-        --g_liveBlocks;
-    std::free(block);
-}
 
 namespace {
 
@@ -55,15 +36,6 @@ QImage gradient(QSize size)
     return image;
 }
 
-QByteArray pngBytes(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // The picture that the bitmap entries hold, and its bytes.
 const QImage &picture()
 {
@@ -73,13 +45,8 @@ const QImage &picture()
 
 const QByteArray &png()
 {
-    static const QByteArray bytes = pngBytes(picture());
+    static const QByteArray bytes = encoded(picture(), "PNG");
     return bytes;
-}
-
-QByteArray recordsOf(const SlideStruct &slide)
-{
-    return QByteArray(reinterpret_cast<const char *>(slide.data), slide.dataLength);
 }
 
 bool isAllZero(const SlideStruct &slide)
@@ -88,19 +55,8 @@ bool isAllZero(const SlideStruct &slide)
     return std::memcmp(&slide, &zero, sizeof slide) == 0;
 }
 
-class ImageRetrieval : public ::testing::Test
+class ImageRetrieval : public ScratchDirTest
 {
-protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        writeTestFile(path, bytes);
-        return path;
-    }
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    QTemporaryDir m_dir;
 };
 
 // ---------------------------------------------------------------------------
@@ -166,7 +122,7 @@ TEST_P(SlideFromImageLibrary, LeavesTheRecordAsTheOutcomeSays)
     std::memset(&target, 0x5A, sizeof target);
     SlideStruct before;
     std::memcpy(&before, &target, sizeof before);
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
 
     const int result = CLvImages::LVLB_GetSlideStructFromILB(&target, library, row.entry);
     switch (row.left) {
@@ -175,21 +131,21 @@ TEST_P(SlideFromImageLibrary, LeavesTheRecordAsTheOutcomeSays)
         EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&target), 31), row.expected.left(31));
         EXPECT_EQ(recordsOf(target), row.expected.mid(31));
         // The holder used inside is gone: the record holds the one pointer.
-        EXPECT_EQ(g_liveBlocks, liveBefore + 1);
+        EXPECT_EQ(liveBlocks(), liveBefore + 1);
         CLvImages::DestroySlideData(&target);
-        EXPECT_EQ(g_liveBlocks, liveBefore);
+        EXPECT_EQ(liveBlocks(), liveBefore);
         break;
     case Left::Untouched:
         EXPECT_EQ(result, 0);
         EXPECT_EQ(std::memcmp(&target, &before, sizeof target), 0) << "the record was changed";
-        EXPECT_EQ(g_liveBlocks, liveBefore);
+        EXPECT_EQ(liveBlocks(), liveBefore);
         break;
     case Left::Zeroed:
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(isAllZero(target));
-        EXPECT_EQ(g_liveBlocks, liveBefore) << "a failed read kept a block";
+        EXPECT_EQ(liveBlocks(), liveBefore) << "a failed read kept a block";
         CLvImages::DestroySlideData(&target);
-        EXPECT_EQ(g_liveBlocks, liveBefore) << "an empty record released a block";
+        EXPECT_EQ(liveBlocks(), liveBefore) << "an empty record released a block";
         break;
     }
 }
@@ -214,7 +170,7 @@ void PrintTo(const BitmapCase &row, std::ostream *os)
 
 std::vector<BitmapCase> bitmapCases()
 {
-    const QByteArray other = pngBytes(gradient(QSize(3, 3)).mirrored());
+    const QByteArray other = encoded(gradient(QSize(3, 3)).mirrored(), "PNG");
     return {
         {"bitmap_after_entries_of_other_kinds",
          ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("NOTE", 1, "wmf").entry("PHOTO", 0, png()).build(),
@@ -352,12 +308,12 @@ TEST(Holders, FreshHoldersAndTheirBlocks)
     EXPECT_EQ(dib.IsValid(), 1);
     EXPECT_EQ(dib.DestroyDib(), 0);
 
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
     dib.dibMem = odrxAlloc(64);
     EXPECT_EQ(dib.IsValid(), 1);
     EXPECT_EQ(dib.DestroyDib(), 1);
     EXPECT_EQ(dib.dibMem, nullptr);
-    EXPECT_EQ(g_liveBlocks, liveBefore);
+    EXPECT_EQ(liveBlocks(), liveBefore);
     EXPECT_EQ(dib.DestroyDib(), 0);
 }
 

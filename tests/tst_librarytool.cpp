@@ -3,35 +3,15 @@
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    QByteArray out;
-    QString err;
-};
-
-ToolRun runTool(const QStringList &args)
-{
-    QProcess process;
-    process.start(QStringLiteral(LVIMAGES_TOOL), args);
-    EXPECT_TRUE(process.waitForStarted());
-    EXPECT_TRUE(process.waitForFinished(60000));
-    ToolRun run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).end().build();
 const QByteArray kWall = SlideBuilder(400, 300).colour(2).fill(3, 0).vector(50, 50, 350, 50).vector(350, 50, 350, 250).end().build();
@@ -41,26 +21,11 @@ QByteArray pngBytes(QColor colour, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encoded(image, "PNG");
 }
 
-class LibraryTool : public ::testing::Test
+class LibraryTool : public ScratchDirTest
 {
-protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        writeTestFile(path, bytes);
-        return path;
-    }
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    QTemporaryDir m_dir;
 };
 
 TEST_F(LibraryTool, ListShowsNameTypePositionAndSizePerEntry)
@@ -86,7 +51,7 @@ TEST_F(LibraryTool, ListShowsNameTypePositionAndSizePerEntry)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const ToolRun run = runTool({QStringLiteral("list"), row.library});
+        const ToolResult run = runLvImages({QStringLiteral("list"), row.library});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(run.out), row.expected);
     }
@@ -104,7 +69,7 @@ TEST_F(LibraryTool, ExtractWritesEverySlideByteForByte)
                                                                 .trailing("\x1a")
                                                                 .build());
     const QString out = path(QStringLiteral("out"));
-    const ToolRun run = runTool({QStringLiteral("extract"), plan, QStringLiteral("-o"), out});
+    const ToolResult run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("-o"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("door.sld"), QStringLiteral("Wall.sld")}));
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("door.sld"))), kDoor);
@@ -117,7 +82,7 @@ TEST_F(LibraryTool, ExtractTakesNamesInAnyCase)
     const QString plan = write(QStringLiteral("plan.slb"),
                                SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("A/B", kWindow).build());
     const QString out = path(QStringLiteral("out"));
-    ToolRun run = runTool({QStringLiteral("extract"), plan, QStringLiteral("wall"), QStringLiteral("a/b"),
+    ToolResult run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("wall"), QStringLiteral("a/b"),
                            QStringLiteral("-o"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     // A name is never a path: its slash stays inside the directory.
@@ -126,7 +91,7 @@ TEST_F(LibraryTool, ExtractTakesNamesInAnyCase)
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("A_B.sld"))), kWindow);
 
     const QString none = path(QStringLiteral("none"));
-    run = runTool({QStringLiteral("extract"), plan, QStringLiteral("DOOR"), QStringLiteral("ROOF"),
+    run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("DOOR"), QStringLiteral("ROOF"),
                    QStringLiteral("-o"), none});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, QStringLiteral("lvimages: %1: it holds no entry named \"ROOF\"\n").arg(plan));
@@ -142,7 +107,7 @@ TEST_F(LibraryTool, ExtractGivesImageLibraryEntriesTheirKindsExtension)
                                                                .entry("DOOR", 2, kDoor)
                                                                .build());
     const QString out = path(QStringLiteral("out"));
-    const ToolRun run = runTool({QStringLiteral("extract"), pics, QStringLiteral("-o"), out});
+    const ToolResult run = runLvImages({QStringLiteral("extract"), pics, QStringLiteral("-o"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("PHOTO.png"))), png);
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("NOTE.wmf"))), QByteArray("wmf-bytes"));
@@ -158,21 +123,21 @@ TEST_F(LibraryTool, SlideCommandsTakeLibraryAndName)
     const QString pics = write(QStringLiteral("pics.png"), ImageLibraryBuilder().entry("PHOTO", 0, "BM").entry("window", 2, kWindow).build());
     for (const QString &library : {plan, pics}) {
         SCOPED_TRACE(library.toStdString());
-        const ToolRun dumpFile = runTool({QStringLiteral("dump"), file});
-        const ToolRun dumpEntry = runTool({QStringLiteral("dump"), library, QStringLiteral("Window")});
+        const ToolResult dumpFile = runLvImages({QStringLiteral("dump"), file});
+        const ToolResult dumpEntry = runLvImages({QStringLiteral("dump"), library, QStringLiteral("Window")});
         ASSERT_EQ(dumpEntry.status, 0) << dumpEntry.err.toStdString();
         EXPECT_EQ(dumpEntry.out, dumpFile.out);
 
-        const ToolRun infoFile = runTool({QStringLiteral("info"), file});
-        const ToolRun infoEntry = runTool({QStringLiteral("info"), library, QStringLiteral("WINDOW")});
+        const ToolResult infoFile = runLvImages({QStringLiteral("info"), file});
+        const ToolResult infoEntry = runLvImages({QStringLiteral("info"), library, QStringLiteral("WINDOW")});
         ASSERT_EQ(infoEntry.status, 0) << infoEntry.err.toStdString();
         EXPECT_TRUE(infoEntry.out.startsWith(QStringLiteral("slide: %1(WINDOW)\n").arg(library).toUtf8()));
         EXPECT_EQ(infoEntry.out.mid(infoEntry.out.indexOf('\n')), infoFile.out.mid(infoFile.out.indexOf('\n')));
 
         const QString fromFile = path(QStringLiteral("file.png"));
         const QString fromEntry = path(QStringLiteral("entry.png"));
-        ASSERT_EQ(runTool({QStringLiteral("render"), file, QStringLiteral("-o"), fromFile}).status, 0);
-        ASSERT_EQ(runTool({QStringLiteral("render"), library, QStringLiteral("window"), QStringLiteral("-o"), fromEntry}).status, 0);
+        ASSERT_EQ(runLvImages({QStringLiteral("render"), file, QStringLiteral("-o"), fromFile}).status, 0);
+        ASSERT_EQ(runLvImages({QStringLiteral("render"), library, QStringLiteral("window"), QStringLiteral("-o"), fromEntry}).status, 0);
         EXPECT_EQ(QImage(fromEntry), QImage(fromFile));
     }
 }
@@ -199,7 +164,7 @@ TEST_F(LibraryTool, SaysWhenTheKindOfFileDoesNotFitTheArguments)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.args.join(QLatin1Char(' ')).toStdString());
-        const ToolRun run = runTool(row.args);
+        const ToolResult run = runLvImages(row.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, row.err);
     }
@@ -215,7 +180,7 @@ TEST_F(LibraryTool, SheetDrawsEveryEntryInItsCell)
         builder.slide(QByteArray("SLIDE") + QByteArray::number(i), slides[i]);
     const QString plan = write(QStringLiteral("plan.slb"), builder.build());
     const QString sheetPath = path(QStringLiteral("sheet.png"));
-    const ToolRun run = runTool({QStringLiteral("sheet"), plan, QStringLiteral("-o"), sheetPath});
+    const ToolResult run = runLvImages({QStringLiteral("sheet"), plan, QStringLiteral("-o"), sheetPath});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QImage sheet = QImage(sheetPath).convertToFormat(QImage::Format_RGB32);
 
@@ -252,7 +217,7 @@ TEST_F(LibraryTool, SheetDrawsEveryEntryInItsCell)
         EXPECT_EQ(sheet.copy(picture), expected.convertToFormat(QImage::Format_RGB32));
     }
 
-    const ToolRun narrow = runTool({QStringLiteral("sheet"), plan, QStringLiteral("--columns"), QStringLiteral("2"),
+    const ToolResult narrow = runLvImages({QStringLiteral("sheet"), plan, QStringLiteral("--columns"), QStringLiteral("2"),
                                     QStringLiteral("-o"), sheetPath});
     ASSERT_EQ(narrow.status, 0) << narrow.err.toStdString();
     const QImage tall(sheetPath);

@@ -2,6 +2,7 @@
 // what names, at what offsets in the data area, and the one report it makes.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,20 +36,6 @@ void *odrxAlloc(size_t size)
 
 namespace {
 
-struct Report {
-    int code;
-    QString message;
-    bool nullContext;
-};
-
-std::vector<Report> reports;
-
-int recordReport(int code, QString message, void *context)
-{
-    reports.push_back({code, message, context == nullptr});
-    return 7; // never looked at
-}
-
 // Names are the upper-case 8-bit form in the locale's encoding; tests that
 // look at bytes outside ASCII choose the encoding.
 class LocaleCodec
@@ -71,6 +58,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         reports.clear();
+        reportAnswer = 7; // never looked at
         allocationsLeft = -1;
         // Former contents of the head do not matter: it is cleared when filled.
         std::memset(&m_head, 0x5a, sizeof m_head);

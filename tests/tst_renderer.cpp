@@ -5,8 +5,8 @@
 // fault in the record walk or the fit shows as a pixel difference.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -33,17 +32,6 @@ const QRgb kCyan = qRgb(0, 255, 255);
 struct Rect {
     int x1, y1, x2, y2;
 };
-
-std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes)
-{
-    auto holder = std::make_unique<C_SLD>();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QString why;
-    EXPECT_TRUE(lv::readSlide(buffer, 0, holder->slide, &why)) << why.toStdString();
-    return holder;
-}
 
 QPixmap filledPixmap(QSize size, QRgb background)
 {

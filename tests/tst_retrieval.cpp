@@ -2,8 +2,10 @@
 // retrieval entry points and through the core: which entry is found, what
 // lands in the records, which file is opened, and who owns the block after.
 #include "LvImagesCore.h"
+#include "countingheap.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,42 +13,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The runtime heap of this program: counts the blocks alive, so that tests
-// see who released a slide's block and whether it was released twice.
-namespace {
-int g_liveBlocks = 0;
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    ++g_liveBlocks;
-    return std::malloc(size ? size : 1);
-}
-
-void odrxFree(void *block)
-{
-    if (block)
-        --g_liveBlocks;
-    std::free(block);
-}
-
 namespace {
 
 const QByteArray kDoor = SlideBuilder(400, 300).vector(0, 0, 399, 299).end().build();
 const QByteArray kWall = SlideBuilder(400, 300).colour(1).vector(10, 10, 20, 20).vector(5, 5, 6, 6).end().build();
 const QByteArray kWindow = SlideBuilder(100, 100, true).colour(4).fill(1, 1).end().build();
-
-QByteArray recordsOf(const SlideStruct &slide)
-{
-    return QByteArray(reinterpret_cast<const char *>(slide.data), slide.dataLength);
-}
 
 QByteArray headerOf(const SlideStruct &slide)
 {
@@ -142,21 +119,21 @@ TEST_P(Retrieval, IntoTheCallersRecord)
     const FetchCase &row = GetParam();
     SlideStruct target;
     std::memset(&target, 0x5A, sizeof target);
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
     const int result = CLvImages::LVLB_GetSLDandStruct(&target, library(), row.slide);
     if (row.expected.isEmpty()) {
         EXPECT_EQ(result, 0);
         const SlideStruct zero{};
         EXPECT_EQ(std::memcmp(&target, &zero, sizeof target), 0) << "target not cleared";
-        EXPECT_EQ(g_liveBlocks, liveBefore) << "a failed read kept a block";
+        EXPECT_EQ(liveBlocks(), liveBefore) << "a failed read kept a block";
         return;
     }
     ASSERT_EQ(result, 1);
     EXPECT_EQ(headerOf(target), row.expected.left(31));
     EXPECT_EQ(recordsOf(target), row.expected.mid(31));
-    EXPECT_EQ(g_liveBlocks, liveBefore + 1) << "the caller's record should hold the one block";
+    EXPECT_EQ(liveBlocks(), liveBefore + 1) << "the caller's record should hold the one block";
     EXPECT_EQ(CLvImages::DestroySlideData(&target), 0);
-    EXPECT_EQ(g_liveBlocks, liveBefore);
+    EXPECT_EQ(liveBlocks(), liveBefore);
 }
 
 TEST_P(Retrieval, ThroughTheCore)
@@ -252,15 +229,15 @@ TEST_F(RetrievalLayers, AHolderThatStillHoldsASlideGivesItsBlockBack)
 {
     const QString plan = write(QStringLiteral("plan.slb"),
                                SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).build());
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
     {
         C_SLD sld;
         ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, plan, QStringLiteral("DOOR")), 1);
         ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, plan, QStringLiteral("WALL")), 1);
         EXPECT_EQ(recordsOf(sld.slide), kWall.mid(31));
-        EXPECT_EQ(g_liveBlocks, liveBefore + 1);
+        EXPECT_EQ(liveBlocks(), liveBefore + 1);
     }
-    EXPECT_EQ(g_liveBlocks, liveBefore);
+    EXPECT_EQ(liveBlocks(), liveBefore);
 }
 
 TEST_F(RetrievalLayers, CoreSaysWhyASlideCannotBeFetched)
@@ -310,7 +287,7 @@ TEST(RetrievalOfCutLibraries, EveryCutFailsCleanlyOrReadsWhatIsThere)
         for (int length = 0; length <= library.size(); ++length) {
             SCOPED_TRACE(length);
             writeTestFile(path, library.left(length));
-            const int liveBefore = g_liveBlocks;
+            const int liveBefore = liveBlocks();
             {
                 C_SLD host, core;
                 const int found = CLvImages::LVLB_GetSLD(host, path, QStringLiteral("WALL"));
@@ -325,7 +302,7 @@ TEST(RetrievalOfCutLibraries, EveryCutFailsCleanlyOrReadsWhatIsThere)
                 lv::LibraryListing listing;
                 lv::readLibraryListingFile(path, &listing, nullptr);
             }
-            EXPECT_EQ(g_liveBlocks, liveBefore);
+            EXPECT_EQ(liveBlocks(), liveBefore);
         }
     }
 }

@@ -2,6 +2,7 @@
 // the core's listing: where a directory ends, what each node holds, and what
 // is released when.
 #include "LvImagesCore.h"
+#include "countingheap.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
 
@@ -10,35 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Every odrxAlloc and odrxFree of this program, the library's included, comes
-// here instead of the runtime's: the tests count the blocks alive and refuse
-// the Nth allocation, as a host out of memory would.
-namespace {
-int g_allocations = 0;
-int g_refuseAllocation = 0;
-int g_liveBlocks = 0;
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    if (++g_allocations == g_refuseAllocation)
-        return nullptr;
-    ++g_liveBlocks;
-    return std::malloc(size ? size : 1);
-}
-
-void odrxFree(void *block)
-{
-    if (block)
-        --g_liveBlocks;
-    std::free(block);
-}
 
 namespace {
 
@@ -142,17 +118,17 @@ TEST_P(SlideLibDirectory, ChainHoldsTheEntriesInFileOrder)
     ImageList head;
     std::memset(&head, 0xA5, sizeof head);
     const ImageList untouched = head;
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
 
     ASSERT_EQ(GetSlideLibListHandle(&file, &head), row.result);
     if (row.result == 0) {
         EXPECT_EQ(std::memcmp(&head, &untouched, sizeof head), 0) << "a failed read changed the head";
-        EXPECT_EQ(g_liveBlocks, liveBefore);
+        EXPECT_EQ(liveBlocks(), liveBefore);
         return;
     }
     expectSameChain(chainOf(head), row.chain);
     EXPECT_EQ(DelEntryLibList(&head), 1);
-    EXPECT_EQ(g_liveBlocks, liveBefore) << "nodes left behind";
+    EXPECT_EQ(liveBlocks(), liveBefore) << "nodes left behind";
 }
 
 TEST_P(SlideLibDirectory, ListingAgreesWithTheChain)
@@ -208,9 +184,9 @@ TEST(SlideLibDirectoryChain, OpensAWidePathOutsideAscii)
 TEST(SlideLibDirectoryChain, ReleasingAHeadAloneFreesNothing)
 {
     ImageList head{};
-    const int liveBefore = g_liveBlocks;
+    const int liveBefore = liveBlocks();
     EXPECT_EQ(DelEntryLibList(&head), 1);
-    EXPECT_EQ(g_liveBlocks, liveBefore);
+    EXPECT_EQ(liveBlocks(), liveBefore);
 }
 
 TEST(SlideLibDirectoryChain, RunningOutOfMemoryReleasesTheNodesAlreadyLinked)
@@ -228,11 +204,11 @@ TEST(SlideLibDirectoryChain, RunningOutOfMemoryReleasesTheNodesAlreadyLinked)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ImageList head{};
-        const int liveBefore = g_liveBlocks;
-        g_refuseAllocation = g_allocations + refused;
+        const int liveBefore = liveBlocks();
+        refuseAllocation(refused);
         EXPECT_EQ(GetSlideLibListHandle(&file, &head), 0);
-        g_refuseAllocation = 0;
-        EXPECT_EQ(g_liveBlocks, liveBefore) << "nodes linked before the failure were not released";
+        refuseAllocation(0);
+        EXPECT_EQ(liveBlocks(), liveBefore) << "nodes linked before the failure were not released";
         EXPECT_EQ(head.next, nullptr);
     }
 }

@@ -3,6 +3,7 @@
 // and the library that was there before, byte for byte).
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -17,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-struct Report {
-    int code;
-    QString message;
-    bool nullContext;
-};
-
-std::vector<Report> reports;
-
-int recordReport(int code, QString message, void *context)
-{
-    reports.push_back({code, message, context == nullptr});
-    return 0;
-}
 
 // A slide of exactly size bytes (at least 43) that draws: a colour, vectors,
 // an end record, then padding.

@@ -3,28 +3,16 @@
 // with its 16-bit values swapped, drawing the same pixels.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
-#include <QBuffer>
 #include <QPixmap>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
-
-std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes)
-{
-    auto holder = std::make_unique<C_SLD>();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QString why;
-    EXPECT_TRUE(lv::readSlide(buffer, 0, holder->slide, &why)) << why.toStdString();
-    return holder;
-}
 
 QString textOf(const QByteArray &bytes)
 {

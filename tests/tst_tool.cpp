@@ -3,8 +3,8 @@
 // naming the file at fault, and no output file.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -54,17 +53,6 @@ ToolRun runTool(const QStringList &arguments, const QByteArray &input = QByteArr
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
-}
-
-std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes)
-{
-    auto holder = std::make_unique<C_SLD>();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QString why;
-    EXPECT_TRUE(lv::readSlide(buffer, 0, holder->slide, &why)) << why.toStdString();
-    return holder;
 }
 
 SlideBuilder sampleSlide(bool bigEndian)

@@ -1,0 +1,60 @@
+#include "testhelpers.h"
+
+#include "slidebuilder.h"
+
+#include <QBuffer>
+#include <QProcess>
+
+ToolResult runLvImages(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(LVIMAGES_TOOL), args);
+    EXPECT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ToolResult run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString ScratchDirTest::write(const QString &name, const QByteArray &bytes) const
+{
+    const QString where = path(name);
+    writeTestFile(where, bytes);
+    return where;
+}
+
+std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes)
+{
+    auto holder = std::make_unique<C_SLD>();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString why;
+    EXPECT_TRUE(lv::readSlide(buffer, 0, holder->slide, &why)) << why.toStdString();
+    return holder;
+}
+
+QByteArray recordsOf(const SlideStruct &slide)
+{
+    return QByteArray(reinterpret_cast<const char *>(slide.data), slide.dataLength);
+}
+
+std::vector<Report> reports;
+int reportAnswer = 0;
+
+int recordReport(int code, QString message, void *context)
+{
+    reports.push_back({code, message, context == nullptr});
+    return reportAnswer;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}

@@ -1,0 +1,68 @@
+// Small helpers that several test programs share: running lvimages, a test
+// directory to write files into, reading a slide into its holder, the
+// reports a library makes through the host's progress callback, and pictures
+// as the bytes of an image file.
+#ifndef LV_TEST_TESTHELPERS_H
+#define LV_TEST_TESTHELPERS_H
+
+#include "LvImagesCore.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// What a run of lvimages ended with; status -1 when it did not exit normally.
+struct ToolResult {
+    int status = -1;
+    QByteArray out;
+    QString err;
+};
+
+ToolResult runLvImages(const QStringList &args);
+
+// A fixture whose tests write their files into a directory of their own.
+class ScratchDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // Writes bytes to the file name in the directory and answers its path.
+    QString write(const QString &name, const QByteArray &bytes) const;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+// The slide in bytes read into a holder that owns its records; a slide that
+// does not read fails the test.
+std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes);
+
+// A slide record's data block as bytes.
+QByteArray recordsOf(const SlideStruct &slide);
+
+// One call of recordReport, the progress callback handed to the library.
+struct Report {
+    int code;
+    QString message;
+    bool nullContext;
+};
+
+// Every call of recordReport in order; tests clear it before they start.
+extern std::vector<Report> reports;
+// What recordReport answers. The library never looks at it; a test may make
+// it something other than 0 to show that.
+extern int reportAnswer;
+
+int recordReport(int code, QString message, void *context);
+
+// image saved in format ("PNG", "BMP", ...) as the bytes of a file.
+QByteArray encoded(const QImage &image, const char *format);
+
+#endif
