@@ -7,7 +7,7 @@
 
 #include "imagelibformat_p.h"
 // Directory records are read the same way for both library kinds.
-#include "../slidelib/directoryrecords_p.h"
+#include "slidelib/directoryrecords_p.h"
 
 #include <QByteArray>
 #include <QIODevice>

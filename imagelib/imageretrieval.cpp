@@ -4,7 +4,7 @@
 // the core's decoding of bitmap entries for the tool and the contact sheet.
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
-#include "../slidelib/libraries_p.h"
+#include "slidelib/libraries_p.h"
 
 #include <QBuffer>
 #include <QFile>

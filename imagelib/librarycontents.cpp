@@ -4,8 +4,8 @@
 #include "imagelibformat_p.h"
 // Names, failure sentences and the slide library side live with the slide
 // library readers.
-#include "../slidelib/entryname_p.h"
-#include "../slidelib/libraries_p.h"
+#include "slidelib/entryname_p.h"
+#include "slidelib/libraries_p.h"
 
 #include <QFile>
 #include <QTextCodec>

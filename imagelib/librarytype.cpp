@@ -3,7 +3,7 @@
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
 // The slide library signature is the test for that kind.
-#include "../slidelib/slidelibdirectory_p.h"
+#include "slidelib/slidelibdirectory_p.h"
 
 #include <QFile>
 

@@ -3,8 +3,8 @@
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
 // Entry names and failure sentences are shared with the slide library readers.
-#include "../slidelib/entryname_p.h"
-#include "../slidelib/libraries_p.h"
+#include "slidelib/entryname_p.h"
+#include "slidelib/libraries_p.h"
 
 #include <QFile>
 

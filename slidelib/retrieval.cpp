@@ -6,7 +6,7 @@
 #include "libraries_p.h"
 #include "slidelibdirectory_p.h"
 // Slides are also kept in image libraries, found by that format's lookup.
-#include "../imagelib/imagelibdirectory_p.h"
+#include "imagelib/imagelibdirectory_p.h"
 
 #include <QFile>
 
