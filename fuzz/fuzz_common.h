@@ -370,6 +370,17 @@ inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scra
     return checks.broken();
 }
 
+// The entry found as the host finds it, decoded by the core into picture.
+inline bool coreDecodes(const QString &path, const QString &name, const QImage &picture)
+{
+    QFile file(path);
+    lv::LibraryEntry entry;
+    QImage decoded;
+    return file.open(QIODevice::ReadOnly) && lv::locateLibraryEntry(file, name, &entry, nullptr)
+           && lv::readLibraryBitmap(file, entry, &decoded, nullptr)
+           && QPixmap::fromImage(decoded).toImage() == picture;
+}
+
 // One entry through the image library's own retrievals: as a slide record,
 // as a decoded bitmap, and into the holders, which hold nothing here.
 inline void retrieveImage(const QString &path, const QString &name, bool imageLibrary, int imageType,
@@ -394,6 +405,9 @@ inline void retrieveImage(const QString &path, const QString &name, bool imageLi
     checks.require(bitmap == 0 || (imageLibrary && imageType == 0), "only bitmap entries are drawn as bitmaps");
     if (!bitmap)
         checks.require(pixmap.toImage() == before, "a bitmap that is not drawn leaves the pixmap as it was");
+    else
+        checks.require(coreDecodes(path, name, pixmap.toImage()),
+                       "a bitmap the host draws is the picture the core decodes from that entry");
 
     const std::wstring widePath = path.toStdWString();
     const std::wstring wideName = name.toStdWString();

@@ -12,8 +12,12 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <QtEndian>
+
 #include <climits>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace lv {
 
@@ -23,31 +27,108 @@ namespace {
 // of more than 256 MB of 32-bit pixels.
 constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
 
+// An icon's directory gives sizes up to 256 x 256 only, and Qt's icon reader
+// answers with the first icon's; but an icon stored as PNG is decoded as a
+// PNG of whatever size its own header claims. The first icon is the one read.
+std::optional<QSize> iconPngSize(const QByteArray &bytes)
+{
+    constexpr int kFirstIconSize = 6 + 8;    // ICONDIR, then ICONDIRENTRY's dwBytesInRes
+    constexpr int kFirstIconOffset = 6 + 12; // ICONDIRENTRY's dwImageOffset
+    if (bytes.size() < kFirstIconOffset + 4)
+        return std::nullopt;
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + kFirstIconSize);
+    const quint32 offset = qFromLittleEndian<quint32>(bytes.constData() + kFirstIconOffset);
+    if (offset >= quint32(bytes.size()))
+        return std::nullopt;
+    QByteArray icon = bytes.mid(int(offset), int(qMin<quint32>(size, quint32(bytes.size()) - offset)));
+    QBuffer buffer(&icon);
+    QImageReader png(&buffer, "png");
+    if (!png.canRead())
+        return std::nullopt;
+    return png.size();
+}
+
+// Qt's GIF reader answers with a size that its first frame's place decides,
+// but makes the picture as large as the logical screen of the file's header
+// whenever that is not zero.
+QSize gifScreenSize(const QByteArray &bytes)
+{
+    constexpr int kScreenWidthAt = 6; // after "GIF87a" or "GIF89a"
+    if (bytes.size() < kScreenWidthAt + 4)
+        return QSize();
+    return QSize(qFromLittleEndian<quint16>(bytes.constData() + kScreenWidthAt),
+                 qFromLittleEndian<quint16>(bytes.constData() + kScreenWidthAt + 2));
+}
+
+// The size of the picture reader will make, as its own handler reads the
+// header, corrected where Qt's handlers answer with less than they make; an
+// empty size when it cannot be known before decoding.
+QSize claimedPictureSize(QImageReader &reader, const QByteArray &format, const QByteArray &bytes)
+{
+    QSize size = reader.size();
+    if (format == "gif" && !size.isEmpty())
+        size = size.expandedTo(gifScreenSize(bytes));
+    // A BMP stored top down has a negative height; its picture is as tall as
+    // the height's magnitude.
+    if (format == "bmp" && size.width() > 0 && size.height() < 0 && size.height() > INT_MIN)
+        size.setHeight(-size.height());
+    if (format == "ico") {
+        if (const std::optional<QSize> png = iconPngSize(bytes))
+            size = *png;
+    }
+    return size;
+}
+
+// Qt's XBM reader tells an XBM file from others only by decoding all of it,
+// and detecting the format asks it to whenever the bytes begin with an XBM
+// header: that header's size is read on its own first, by the same reader
+// told the format, which then reads the header alone.
+QSize xbmHeaderSize(QByteArray &bytes)
+{
+    QBuffer buffer(&bytes);
+    QImageReader xbm(&buffer, "xbm");
+    xbm.setAutoDetectImageFormat(false);
+    return xbm.size();
+}
+
+bool withinBound(const QString &name, const QByteArray &format, QSize size, QString *error)
+{
+    if (size.isEmpty())
+        return failWith(error, QStringLiteral("its entry \"%1\" is a %2 picture of unknown size")
+                                   .arg(name, QString::fromLatin1(format)));
+    if (qint64(size.width()) * size.height() > kMaxBitmapPixels)
+        return failWith(error, QStringLiteral("its entry \"%1\" is a %2 picture claiming %3 x %4 pixels, more "
+                                              "than %5 pixels")
+                                   .arg(name, QString::fromLatin1(format))
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(kMaxBitmapPixels));
+    return true;
+}
+
 } // namespace
 
+// Every bitmap entry is decoded here, for the host's entry points and the
+// core's callers alike, so that the bound on its size holds on every path.
 bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bitmap, QString *error)
 {
     QByteArray bytes;
     if (!readLibraryEntryBytes(device, entry, &bytes, error))
         return false;
+    const QString name = libraryEntryName(entry);
+    const QSize xbm = xbmHeaderSize(bytes);
+    if (xbm.isValid() && !withinBound(name, "xbm", xbm, error))
+        return false;
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer);
-    const QString name = libraryEntryName(entry);
-    if (reader.format().isEmpty())
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
         return failWith(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
                                               "reads").arg(name));
-    // A picture is made only once its size is known to be within bounds.
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return failWith(error, QStringLiteral("its entry \"%1\" is a %2 picture whose size cannot be read")
-                                   .arg(name, QString::fromLatin1(reader.format())));
-    if (qint64(size.width()) * size.height() > kMaxBitmapPixels)
-        return failWith(error, QStringLiteral("its entry \"%1\" claims a picture of %2 x %3 pixels, more than "
-                                              "%4 pixels")
-                                   .arg(name)
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(kMaxBitmapPixels));
+    // A picture is made only once its size is known to be within bounds: the
+    // same reader then decodes it.
+    if (!withinBound(name, format, claimedPictureSize(reader, format, bytes), error))
+        return false;
     if (!reader.read(bitmap))
         return failWith(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
                                    .arg(name, reader.errorString()));
@@ -123,25 +204,19 @@ int CLvImages::LVLB_DrawBMPFromILB(QPixmap &pixmap, QString libraryName, QString
     const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, entryName);
     if (!lookup.found())
         return 0;
-    const qint64 block = file.pos() + static_cast<qint64>(lookup.skip);
-    // The stored size never sizes a buffer by itself: the block must lie
-    // inside the file.
-    if (block > file.size() || lookup.size > file.size() - block || lookup.size > INT_MAX
-        || !file.seek(block))
+    lv::LibraryEntry entry;
+    entry.name = lookup.name;
+    entry.type = lookup.type;
+    entry.position = file.pos() + static_cast<qint64>(lookup.skip);
+    entry.size = lookup.size;
+    // Bytes the decoder cannot read, or a picture past the core's bound, leave
+    // the pixmap as it was and answer 0, so that a caller learns of the
+    // failure from the result.
+    QImage bitmap;
+    if (!lv::readLibraryBitmap(file, entry, &bitmap, nullptr))
         return 0;
-    QByteArray bytes = file.read(lookup.size);
-    if (bytes.size() != qint64(lookup.size))
-        return 0;
-    // A small block can claim a huge picture, which the decoder would make
-    // before finding the data short: the core's bound on bitmaps holds here too.
-    QBuffer claim(&bytes);
-    const QSize size = QImageReader(&claim).size();
-    if (size.isValid() && qint64(size.width()) * size.height() > lv::kMaxBitmapPixels)
-        return 0;
-    // Bytes the decoder cannot read leave the pixmap as it was and answer 0,
-    // so that a caller learns of the failure from the result.
-    QPixmap decoded;
-    if (!decoded.loadFromData(bytes))
+    QPixmap decoded = QPixmap::fromImage(std::move(bitmap));
+    if (decoded.isNull())
         return 0;
     pixmap = decoded;
     return 1;

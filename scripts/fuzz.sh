@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each from its seed corpus:
-#   scripts/fuzz.sh                       every target for 12 seconds (CI's short run)
-#   scripts/fuzz.sh 600 fuzz_slide ...    the targets named, for 600 seconds each
-# Exits non-zero on any finding (crash, leak, timeout, sanitizer report or a
-# broken promise of the library); the input is kept in build-fuzz/runs/TARGET/.
+# UndefinedBehaviorSanitizer) and runs them:
+#   scripts/fuzz.sh                       the test command's step: every target once
+#                                         over each of its seeds and past findings,
+#                                         without mutating anything, so that a commit
+#                                         always gets the same verdict
+#   scripts/fuzz.sh SECONDS [TARGET...]   random fuzzing, SECONDS per target (all by
+#                                         default), growing a working corpus kept
+#                                         between runs
+# Exits non-zero on any finding (crash, leak, timeout, out-of-memory, sanitizer
+# report or a broken promise of the library); a fuzzing run keeps the input in
+# build-fuzz/runs/TARGET/. A finding, once fixed, is filed under
+# fuzz/findings/TARGET/ (see fuzz/README.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-12}
-shift || true
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-    targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit)
+all_targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit)
+seconds=
+targets=("${all_targets[@]}")
+if [ $# -gt 0 ]; then
+    case "$1" in
+        ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS [TARGET...]]" >&2; exit 2 ;;
+    esac
+    seconds=$1
+    shift
+    [ $# -gt 0 ] && targets=("$@")
 fi
-
 . scripts/packages.sh
 install_missing_packages clang libclang-rt-14-dev
 
@@ -31,19 +42,31 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressio
 failed=()
 for target in "${targets[@]}"; do
     runs=$build/runs/$target
-    mkdir -p "$runs/corpus"
-    echo "Fuzzing $target for $seconds s (log: $runs/log)"
-    # New inputs go to the working corpus in the build tree; the seeds stay
-    # as they are. No input of a few kilobytes may make the library ask for a
-    # block of 300 MB: the largest it asks for by design is a decoded bitmap
-    # of 2^26 pixels (256 MB).
-    if "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=300 -timeout=10 \
-        -print_final_stats=1 -artifact_prefix="$runs/" "$runs/corpus" "fuzz/corpus/$target" \
-        >"$runs/log" 2>&1; then
-        grep -E "^stat::number_of_executed_units" "$runs/log" || true
+    # No input of a few kilobytes may make the library ask for a block of
+    # 300 MB: the largest it asks for by design is a decoded bitmap of 2^26
+    # pixels (256 MB).
+    limits=(-rss_limit_mb=2048 -malloc_limit_mb=300 -timeout=10 -print_final_stats=1 -artifact_prefix="$runs/")
+    if [ -z "$seconds" ]; then
+        # Files named one by one are each run once, as a crash is reproduced.
+        mkdir -p "$runs"
+        log=$runs/replay.log
+        shopt -s nullglob
+        inputs=(fuzz/corpus/"$target"/* fuzz/findings/"$target"/*)
+        shopt -u nullglob
+        echo "Replaying the ${#inputs[@]} seeds and findings of $target (log: $log)"
+    else
+        mkdir -p "$runs/corpus"
+        log=$runs/log
+        limits+=(-max_total_time="$seconds")
+        inputs=("$runs/corpus" "fuzz/corpus/$target")
+        echo "Fuzzing $target for $seconds s (log: $log)"
+    fi
+    if "$build/fuzz/$target" "${limits[@]}" "${inputs[@]}" >"$log" 2>&1; then
+        grep -aE ": Running [0-9]+ inputs|^#[0-9]+.*DONE|^stat::(number_of_executed_units|new_units_added|peak_rss_mb)" \
+            "$log" || true
     else
         echo "$target found something:"
-        grep -E "^(==[0-9]+==|SUMMARY|lvfuzz:|artifact_prefix)" "$runs/log" | head -20 || true
+        grep -aE "^(==[0-9]+==|SUMMARY|lvfuzz:|artifact_prefix)" "$log" | head -20 || true
         failed+=("$target")
     fi
 done

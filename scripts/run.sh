@@ -36,7 +36,7 @@ case "$job" in
         cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLVIMAGES_SANITIZE=ON
         cmake --build build-sanitize -j"$jobs"
         ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
-        # A short fuzz run of every target from its seeds.
+        # The libFuzzer build of every fuzz target, run once over its seeds and findings.
         scripts/fuzz.sh
         ;;
 esac

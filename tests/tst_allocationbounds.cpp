@@ -1,19 +1,19 @@
 // Lying sizes cost no memory: a library whose directory claims a 2 GB slide,
 // a directory count of two thousand million, a slide position far past the
-// end of the file, a 4 GB entry, or a bitmap entry claiming a picture beyond
-// the decoder's bound of 2^26 pixels, in a file of a few hundred bytes, is
-// read, fetched from, drawn and changed (the walks of the fuzz targets) while
-// the heap grows by no more than the file's size and a small fixed amount.
+// end of the file, a 4 GB entry, or a bitmap entry of any format claiming a
+// picture beyond the decoder's bound of 2^26 pixels, in a file of a few
+// hundred bytes, is read, fetched from, drawn and changed (the walks of the
+// fuzz targets) while the heap grows by no more than the file's size and a
+// small fixed amount.
 //
 // Every heap block of this program is counted: the runtime heap's odrxAlloc
 // is replaced here (the library's calls reach this one), and so is malloc,
 // which operator new and Qt's containers use; under AddressSanitizer, whose
 // allocator serves them all, its allocation hooks count instead.
 #include "fuzz/fuzz_common.h"
+#include "hugepictures.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
-
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -212,40 +212,9 @@ std::ostream &operator<<(std::ostream &out, const LyingLibrary &library)
 const QByteArray kSlide = SlideBuilder(400, 300).colour(3).vector(0, 0, 399, 299).fill(0, -1).fill(1, 1)
                               .fill(300, 10).fill(10, 200).fill(0, -1).end().build();
 
-// The CRC-32 that closes every PNG chunk (the decoder checks it).
-quint32 pngCrc(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= static_cast<unsigned char>(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    char length[4], crc[4];
-    qToBigEndian<quint32>(quint32(data.size()), length);
-    qToBigEndian<quint32>(pngCrc(type + data), crc);
-    return QByteArray(length, 4) + type + data + QByteArray(crc, 4);
-}
-
-// A PNG file claiming a picture of 20,000 by 20,000 pixels, whose image data
-// stops after the first bytes of its compressed stream.
-QByteArray pngClaimingHugePicture()
-{
-    char side[4];
-    qToBigEndian<quint32>(20000, side);
-    const QByteArray header = QByteArray(side, 4) + QByteArray(side, 4) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
-           + pngChunk("IDAT", QByteArray("\x78\x9c\x62", 3));
-}
-
 std::vector<LyingLibrary> lyingLibraries()
 {
-    return {
+    std::vector<LyingLibrary> libraries = {
         {"SlideLibrarySlideClaims2GB", Kind::SlideLibrary,
          SlideLibraryBuilder().slide("FIRST", kSlide).slide("SECOND", kSlide).position(1, 0x7fffff00u).build()},
         {"SlideLibraryPositionFarPastEnd", Kind::SlideLibrary,
@@ -258,11 +227,14 @@ std::vector<LyingLibrary> lyingLibraries()
          ImageLibraryBuilder().entryClaiming("FIRST", 2, 0x80000000u, kSlide).entry("SECOND", 2, kSlide).build()},
         {"ImageLibraryBitmapClaims4GB", Kind::ImageLibrary,
          ImageLibraryBuilder().entryClaiming("PICTURE", 0, 0xffffffffu, QByteArray("BM", 2)).entry("SECOND", 2, kSlide).build()},
-        {"ImageLibraryBitmapClaimsHugePicture", Kind::ImageLibrary,
-         ImageLibraryBuilder().entry("PICTURE", 0, pngClaimingHugePicture()).entry("SECOND", 2, kSlide).build()},
         {"ImageLibraryLastEntryClaims4GB", Kind::ImageLibrary,
          ImageLibraryBuilder().entry("FIRST", 2, kSlide).entryClaiming("LAST", 2, 0xffffffffu, kSlide).build()},
     };
+    // A bitmap entry of every format claiming a picture past the decoder's bound.
+    for (const HugePicture &picture : hugePictures())
+        libraries.push_back({"ImageLibraryBitmapClaimsHugePicture_" + picture.name, Kind::ImageLibrary,
+                             ImageLibraryBuilder().entry("PICTURE", 0, picture.bytes).entry("SECOND", 2, kSlide).build()});
+    return libraries;
 }
 
 class LyingSizes : public testing::TestWithParam<LyingLibrary>

@@ -1,16 +1,21 @@
 // lvimages on the bitmap entries of image libraries: render decodes them at
 // their own size or fitted into --size, sheet draws them beside slides, and
-// the commands that read slides say what the entry is instead.
+// the commands that read slides say what the entry is instead. A bitmap that
+// claims a huge picture is refused by the tool and the host alike.
 #include "LvImagesCore.h"
+#include "hugepictures.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,19 +36,15 @@ QImage gradient(QSize size)
 // pixels, without the pixels.
 QByteArray bmpHeaderClaiming(int32_t width, int32_t height)
 {
-    QByteArray bytes(54, '\0');
-    auto put32 = [&bytes](int at, uint32_t value) { qToLittleEndian(value, bytes.data() + at); };
-    auto put16 = [&bytes](int at, uint16_t value) { qToLittleEndian(value, bytes.data() + at); };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, 54);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    put16(26, 1);
-    put16(28, 24);
-    return bytes;
+    char bytes[54] = {'B', 'M'};
+    qToLittleEndian<uint32_t>(54, bytes + 2);
+    qToLittleEndian<uint32_t>(54, bytes + 10);
+    qToLittleEndian<uint32_t>(40, bytes + 14);
+    qToLittleEndian(width, bytes + 18);
+    qToLittleEndian(height, bytes + 22);
+    qToLittleEndian<uint16_t>(1, bytes + 26);
+    qToLittleEndian<uint16_t>(24, bytes + 28);
+    return QByteArray(bytes, sizeof bytes);
 }
 
 class BitmapTool : public ScratchDirTest
@@ -109,7 +110,7 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
                                             .entry("NOTE", 1, "metafile bytes")
                                             .entry("BAD", 0, QByteArray(64, 'q'))
                                             .entry("HUGE", 0, bmpHeaderClaiming(9000, 9000))
-                                            .entry("BOGUS", 0, bmpHeaderClaiming(100000, -3))
+                                            .entry("BOGUS", 0, bmpHeaderClaiming(-100000, 3))
                                             .entryClaiming("CUT", 0, 5000, png);
     const QString pics = write(QStringLiteral("pics.ilb"), builder.build());
     const QString out = path(QStringLiteral("out.png"));
@@ -125,10 +126,11 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
         {{QStringLiteral("render"), pics, QStringLiteral("BAD"), QStringLiteral("-o"), out},
          QStringLiteral("%1: its entry \"BAD\" is not a picture in any format this system reads").arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("HUGE"), QStringLiteral("-o"), out},
-         QStringLiteral("%1: its entry \"HUGE\" claims a picture of 9000 x 9000 pixels, more than 67108864 pixels")
+         QStringLiteral("%1: its entry \"HUGE\" is a bmp picture claiming 9000 x 9000 pixels, more than 67108864 "
+                        "pixels")
              .arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("BOGUS"), QStringLiteral("-o"), out},
-         QStringLiteral("%1: its entry \"BOGUS\" is a bmp picture whose size cannot be read").arg(pics)},
+         QStringLiteral("%1: its entry \"BOGUS\" is a bmp picture of unknown size").arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("CUT"), QStringLiteral("-o"), out},
          QStringLiteral("%1: its entry \"CUT\" claims 5000 bytes at position %2, but the file has %3 bytes")
              .arg(pics)
@@ -184,6 +186,68 @@ TEST_F(BitmapTool, SheetDrawsBitmapsBesideSlides)
         for (int x = 0; x < bitmapCell.width(); ++x)
             ASSERT_EQ(bitmapCell.pixel(x, y), green.contains(x, y) ? QColor(Qt::green).rgb() : layout.background.rgb())
                 << "at " << x << ", " << y;
+}
+
+// The largest resident size of any child this process has waited for. Each
+// test runs in a process of its own under ctest.
+long largestChildKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+class HugeClaims : public ScratchDirTest, public testing::WithParamInterface<HugePicture>
+{
+};
+
+TEST_P(HugeClaims, AreRefusedByTheToolAndTheHost)
+{
+    const HugePicture &picture = GetParam();
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                               .entry("DOOR", 2, kDoor)
+                                                               .entry("PIC", 0, picture.bytes)
+                                                               .build());
+    const QString out = path(QStringLiteral("out.png"));
+    const ToolResult run = runLvImages({QStringLiteral("render"), pics, QStringLiteral("PIC"), QStringLiteral("-o"), out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              QStringLiteral("lvimages: %1: its entry \"PIC\" %2\n").arg(pics, picture.refusal).toStdString());
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_LT(largestChildKilobytes(), 100 * 1024);
+
+    QPixmap pixmap(3, 2);
+    pixmap.fill(Qt::red);
+    const QImage before = pixmap.toImage();
+    EXPECT_EQ(CLvImages::LVLB_DrawBMPFromILB(pixmap, pics, QStringLiteral("PIC")), 0);
+    EXPECT_EQ(pixmap.toImage(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HugeClaims, testing::ValuesIn(hugePictures()),
+                         [](const testing::TestParamInfo<HugePicture> &info) { return info.param.name; });
+
+// Pictures within the bound still decode, top-down bitmaps included, and the
+// host draws exactly what the tool renders.
+TEST_F(BitmapTool, HostAndToolDecodeTheSamePicture)
+{
+    const QImage picture = gradient(QSize(6, 5));
+    // Rows stored from the top: a bottom-up file of the picture upside down,
+    // its height made negative.
+    char negativeHeight[4];
+    qToLittleEndian<qint32>(-5, negativeHeight);
+    const QByteArray topDown = encoded(picture.mirrored(), "BMP").replace(22, 4, negativeHeight, 4);
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                               .entry("ICON", 0, encoded(picture, "ICO"))
+                                                               .entry("TOPDOWN", 0, topDown)
+                                                               .build());
+    for (const char *name : {"ICON", "TOPDOWN"}) {
+        SCOPED_TRACE(name);
+        const QImage tool = rendered({pics, QString::fromLatin1(name)});
+        QPixmap pixmap;
+        ASSERT_EQ(CLvImages::LVLB_DrawBMPFromILB(pixmap, pics, QString::fromLatin1(name)), 1);
+        EXPECT_EQ(tool, pixmap.toImage().convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(tool, picture);
+    }
 }
 
 } // namespace
