@@ -3,6 +3,7 @@
 // the commands that read slides say what the entry is instead. A bitmap that
 // claims a huge picture is refused by the tool and the host alike.
 #include "LvImagesCore.h"
+#include "bytes.h"
 #include "hugepictures.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,8 @@ QImage gradient(QSize size)
 // pixels, without the pixels.
 QByteArray bmpHeaderClaiming(int32_t width, int32_t height)
 {
-    char bytes[54] = {'B', 'M'};
-    qToLittleEndian<uint32_t>(54, bytes + 2);
-    qToLittleEndian<uint32_t>(54, bytes + 10);
-    qToLittleEndian<uint32_t>(40, bytes + 14);
-    qToLittleEndian(width, bytes + 18);
-    qToLittleEndian(height, bytes + 22);
-    qToLittleEndian<uint16_t>(1, bytes + 26);
-    qToLittleEndian<uint16_t>(24, bytes + 28);
-    return QByteArray(bytes, sizeof bytes);
+    return QByteArray("BM") + le32(54) + le32(0) + le32(54) + le32(40) + le32(quint32(width)) + le32(quint32(height))
+           + le16(1) + le16(24) + QByteArray(24, '\0');
 }
 
 class BitmapTool : public ScratchDirTest
@@ -233,9 +226,7 @@ TEST_F(BitmapTool, HostAndToolDecodeTheSamePicture)
     const QImage picture = gradient(QSize(6, 5));
     // Rows stored from the top: a bottom-up file of the picture upside down,
     // its height made negative.
-    char negativeHeight[4];
-    qToLittleEndian<qint32>(-5, negativeHeight);
-    const QByteArray topDown = encoded(picture.mirrored(), "BMP").replace(22, 4, negativeHeight, 4);
+    const QByteArray topDown = encoded(picture.mirrored(), "BMP").replace(22, 4, le32(quint32(-5)));
     const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
                                                                .entry("ICON", 0, encoded(picture, "ICO"))
                                                                .entry("TOPDOWN", 0, topDown)

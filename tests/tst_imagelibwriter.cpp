@@ -4,6 +4,7 @@
 // Libraries are built byte by byte here, so that a writer and a reader that
 // share a misreading of the format cannot agree with each other.
 #include "LvImagesCore.h"
+#include "bytes.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -51,20 +52,6 @@ constexpr int kTypeField = 264;
 constexpr int kReservedField = 266;
 constexpr int kVersionField = 8;
 constexpr int kCountField = 12;
-
-QByteArray le16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
-
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 int entryAt(int index)
 {

@@ -1,6 +1,7 @@
 // lvimages create, add and delete: the libraries they write, the kind of
 // image they tell from a file's content, and their refusals: one line on
 // standard error, a non-zero status, and every file as it was.
+#include "bytes.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -33,13 +34,6 @@ void PrintTo(const QByteArray &bytes, std::ostream *out)
 }
 
 namespace {
-
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
 
 struct Entry {
     QByteArray name;

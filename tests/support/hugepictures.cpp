@@ -1,6 +1,6 @@
 #include "hugepictures.h"
 
-#include <QtEndian>
+#include "bytes.h"
 
 namespace {
 
@@ -13,27 +13,6 @@ QString pastTheBound(const char *format, int width, int height)
         .arg(width)
         .arg(height)
         .arg(kBound);
-}
-
-QByteArray le16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
-
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray be32(quint32 value)
-{
-    char bytes[4];
-    qToBigEndian(value, bytes);
-    return QByteArray(bytes, 4);
 }
 
 // BITMAPINFOHEADER of an uncompressed picture.
@@ -81,11 +60,6 @@ QByteArray gif(quint16 screenWidth, quint16 screenHeight, quint16 frameWidth, qu
 // scan of a hundred zero bytes.
 QByteArray jpeg(quint16 width, quint16 height)
 {
-    auto be16 = [](quint16 value) {
-        char bytes[2];
-        qToBigEndian(value, bytes);
-        return QByteArray(bytes, 2);
-    };
     const QByteArray quantisation = QByteArray("\xff\xdb", 2) + be16(67) + QByteArray(1, '\0') + QByteArray(64, '\x01');
     const QByteArray frame = QByteArray("\xff\xc0", 2) + be16(11) + QByteArray(1, '\x08') + be16(height) + be16(width)
                              + QByteArray("\x01\x01\x11\x00", 4);
