@@ -29,7 +29,8 @@ constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
 
 // An icon's directory gives sizes up to 256 x 256 only, and Qt's icon reader
 // answers with the first icon's; but an icon stored as PNG is decoded as a
-// PNG of whatever size its own header claims. The first icon is the one read.
+// PNG of whatever size its own header claims, from a buffer as large as the
+// directory says the icon is. The first icon is the one read.
 std::optional<QSize> iconPngSize(const QByteArray &bytes)
 {
     constexpr int kFirstIconSize = 6 + 8;    // ICONDIR, then ICONDIRENTRY's dwBytesInRes
@@ -40,11 +41,13 @@ std::optional<QSize> iconPngSize(const QByteArray &bytes)
     const quint32 offset = qFromLittleEndian<quint32>(bytes.constData() + kFirstIconOffset);
     if (offset >= quint32(bytes.size()))
         return std::nullopt;
-    QByteArray icon = bytes.mid(int(offset), int(qMin<quint32>(size, quint32(bytes.size()) - offset)));
+    QByteArray icon = bytes.mid(int(offset));
     QBuffer buffer(&icon);
     QImageReader png(&buffer, "png");
     if (!png.canRead())
         return std::nullopt;
+    if (size > quint32(icon.size()))
+        return QSize();
     return png.size();
 }
 
@@ -94,10 +97,10 @@ QSize xbmHeaderSize(QByteArray &bytes)
 bool withinBound(const QString &name, const QByteArray &format, QSize size, QString *error)
 {
     if (size.isEmpty())
-        return failWith(error, QStringLiteral("its entry \"%1\" is a %2 picture of unknown size")
+        return failWith(error, QStringLiteral("its entry \"%1\" (%2) holds a picture of unknown size")
                                    .arg(name, QString::fromLatin1(format)));
     if (qint64(size.width()) * size.height() > kMaxBitmapPixels)
-        return failWith(error, QStringLiteral("its entry \"%1\" is a %2 picture claiming %3 x %4 pixels, more "
+        return failWith(error, QStringLiteral("its entry \"%1\" (%2) claims a picture of %3 x %4 pixels, more "
                                               "than %5 pixels")
                                    .arg(name, QString::fromLatin1(format))
                                    .arg(size.width())

@@ -119,11 +119,11 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
         {{QStringLiteral("render"), pics, QStringLiteral("BAD"), QStringLiteral("-o"), out},
          QStringLiteral("%1: its entry \"BAD\" is not a picture in any format this system reads").arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("HUGE"), QStringLiteral("-o"), out},
-         QStringLiteral("%1: its entry \"HUGE\" is a bmp picture claiming 9000 x 9000 pixels, more than 67108864 "
+         QStringLiteral("%1: its entry \"HUGE\" (bmp) claims a picture of 9000 x 9000 pixels, more than 67108864 "
                         "pixels")
              .arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("BOGUS"), QStringLiteral("-o"), out},
-         QStringLiteral("%1: its entry \"BOGUS\" is a bmp picture of unknown size").arg(pics)},
+         QStringLiteral("%1: its entry \"BOGUS\" (bmp) holds a picture of unknown size").arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("CUT"), QStringLiteral("-o"), out},
          QStringLiteral("%1: its entry \"CUT\" claims 5000 bytes at position %2, but the file has %3 bytes")
              .arg(pics)

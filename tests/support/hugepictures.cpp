@@ -8,7 +8,7 @@ constexpr int kBound = 1 << 26;
 
 QString pastTheBound(const char *format, int width, int height)
 {
-    return QStringLiteral("is a %1 picture claiming %2 x %3 pixels, more than %4 pixels")
+    return QStringLiteral("(%1) claims a picture of %2 x %3 pixels, more than %4 pixels")
         .arg(QString::fromLatin1(format))
         .arg(width)
         .arg(height)
@@ -71,12 +71,14 @@ QByteArray jpeg(quint16 width, quint16 height)
            + QByteArray("\xff\xd9", 2);
 }
 
-// An icon file (type 1) or cursor file (type 2) of one image.
-QByteArray icon(quint16 type, const QByteArray &image)
+// An icon file (type 1) or cursor file (type 2) of one image, whose
+// directory claims the image's size or bytes.
+QByteArray icon(quint16 type, const QByteArray &image, quint32 bytes = 0)
 {
     const QByteArray directory = le16(0) + le16(type) + le16(1);
     // Width and height 0 stand for 256.
-    const QByteArray entry = QByteArray(4, '\0') + le16(1) + le16(32) + le32(quint32(image.size())) + le32(6 + 16);
+    const QByteArray entry = QByteArray(4, '\0') + le16(1) + le16(32) + le32(bytes ? bytes : quint32(image.size()))
+                             + le32(6 + 16);
     return directory + entry + image;
 }
 
@@ -113,6 +115,10 @@ std::vector<HugePicture> hugePictures()
         // The directory says 256 x 256; the PNG inside is what is decoded.
         {"ico_png", icon(1, pngClaiming(20000, 20000)), pastTheBound("ico", 20000, 20000)},
         {"cur_png", icon(2, pngClaiming(20000, 20000)), pastTheBound("ico", 20000, 20000)},
+        // A directory claiming 2 GB of icon bytes, which the reader would
+        // allocate before reading the PNG.
+        {"ico_png_claiming_2gb", icon(1, pngClaiming(16, 16), 0x7ffffff0u),
+         QStringLiteral("(ico) holds a picture of unknown size")},
         // An icon's DIB claiming more than its directory: the reader refuses it.
         {"ico_bmp", icon(1, dibHeader(20000, 40000, 24) + QByteArray(64, '\0')),
          QStringLiteral("cannot be decoded: Unable to read image data")},
