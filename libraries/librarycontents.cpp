@@ -1,11 +1,11 @@
 // What a library holds, whatever its kind: its listing, an entry's bytes and
 // a slide by name. The kind is told from the content, never from the name.
 #include "LvImagesCore.h"
-#include "imagelibformat_p.h"
-// Names, failure sentences and the slide library side live with the slide
-// library readers.
-#include "slidelib/entryname_p.h"
-#include "slidelib/libraries_p.h"
+#include "base/plumbing_p.h"
+#include "base/entryname_p.h"
+// Each kind's listing and location of an entry are its own format's readers.
+#include "imagelib/imagelibdirectory_p.h"
+#include "slidelib/slidelibdirectory_p.h"
 
 #include <QFile>
 #include <QTextCodec>
