@@ -1,13 +1,13 @@
 // Reading an image library's header and directory, and the lookup that every
 // reader of the format performs: walk the whole directory, take the first
 // entry whose name matches ignoring case, and find its block by adding up the
-// sizes of the entries before it.
+// sizes of the entries before it. The listing and the location of an entry
+// are what the kind-neutral readers of libraries/ call for this kind.
 #ifndef LV_IMAGELIBDIRECTORY_P_H
 #define LV_IMAGELIBDIRECTORY_P_H
 
 #include "imagelibformat_p.h"
-// Directory records are read the same way for both library kinds.
-#include "slidelib/directoryrecords_p.h"
+#include "base/directoryrecords_p.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -72,6 +72,13 @@ struct ImageEntryLookup {
 // found() the device stands at the start of the data area, skip bytes before
 // the entry's block.
 ImageEntryLookup lookUpImageEntry(QIODevice &device, const QString &name);
+
+// The library that starts at the device's position 0, where the device
+// stands: its listing, and the first entry named name with where its bytes
+// lie, failing with the reason.
+bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
+bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
+                             QString *error);
 
 } // namespace lv
 

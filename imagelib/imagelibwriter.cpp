@@ -10,9 +10,10 @@
 // once the change has ended either way.
 //
 // Data moves in bounded pieces whatever the size of the library, and block
-// positions are summed in 64 bits.
+// positions are summed in 64 bits. Also the guess of a data file's image type.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
+#include "base/plumbing_p.h"
 // A slide is recognised by its header when guessing a data file's type.
 #include "slides/slideformat_p.h"
 
@@ -31,40 +32,15 @@ namespace lv {
 
 namespace {
 
-constexpr qint64 kCopyChunk = qint64(1) << 20;
 constexpr qint64 kMaxBlockSize = 0xffffffffLL; // what the 32-bit size field holds
 constexpr int kMaxNameCharacters = kImageLibNameSize - 1;
 // Placeable metafiles begin with this key, little-endian.
 constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
 
-[[nodiscard]] bool fail(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
-[[nodiscard]] bool readExactly(QIODevice &from, void *to, qint64 count)
-{
-    return from.read(static_cast<char *>(to), count) == count;
-}
-
-[[nodiscard]] bool writeAll(QIODevice &to, const void *from, qint64 count)
-{
-    return to.write(static_cast<const char *>(from), count) == count;
-}
-
-// Moves exactly count bytes, a bounded piece at a time.
+// Moves exactly count bytes; why it failed is told from the replacement.
 [[nodiscard]] bool copyBytes(QIODevice &from, QIODevice &to, qint64 count)
 {
-    QByteArray buffer(int(qMin(count, kCopyChunk)), Qt::Uninitialized);
-    while (count > 0) {
-        const qint64 piece = qMin(count, kCopyChunk);
-        if (!readExactly(from, buffer.data(), piece) || !writeAll(to, buffer.constData(), piece))
-            return false;
-        count -= piece;
-    }
-    return true;
+    return copyRange(from, to, count) == CopyOutcome::Copied;
 }
 
 // The name as stored: the locale's 8-bit encoding, cut at a character
@@ -82,20 +58,20 @@ QByteArray storedName(const ImageLibEntry &entry)
 [[nodiscard]] bool checkArguments(const QString &library, const QString &name, QString *error)
 {
     if (library.isEmpty())
-        return fail(error, QStringLiteral("no library was named"));
+        return failWith(error, QStringLiteral("no library was named"));
     if (name.isEmpty())
-        return fail(error, QStringLiteral("the entry name is empty"));
+        return failWith(error, QStringLiteral("the entry name is empty"));
     return true;
 }
 
 [[nodiscard]] bool checkNewEntry(const QString &name, int type, QString *error)
 {
     if (name.size() > kMaxNameCharacters)
-        return fail(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
-                               .arg(name.size())
-                               .arg(kMaxNameCharacters));
+        return failWith(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
+                                   .arg(name.size())
+                                   .arg(kMaxNameCharacters));
     if (type < 0 || type > kLastImageType)
-        return fail(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(type));
+        return failWith(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(type));
     return true;
 }
 
@@ -103,12 +79,12 @@ QByteArray storedName(const ImageLibEntry &entry)
 [[nodiscard]] bool openDataFile(QFile &data, QString *error)
 {
     if (!data.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("the data file %1 cannot be opened: %2")
-                               .arg(data.fileName(), data.errorString()));
+        return failWith(error, QStringLiteral("the data file %1 cannot be opened: %2")
+                                   .arg(data.fileName(), data.errorString()));
     if (data.size() > kMaxBlockSize)
-        return fail(error, QStringLiteral("the data file %1 has %2 bytes; an entry holds less than 4 GiB")
-                               .arg(data.fileName())
-                               .arg(data.size()));
+        return failWith(error, QStringLiteral("the data file %1 has %2 bytes; an entry holds less than 4 GiB")
+                                   .arg(data.fileName())
+                                   .arg(data.size()));
     return true;
 }
 
@@ -122,16 +98,16 @@ struct LibraryPaths {
 {
     const QFileInfo info(library);
     if (!info.exists())
-        return fail(error, QStringLiteral("it does not exist"));
+        return failWith(error, QStringLiteral("it does not exist"));
     if (!info.isFile())
-        return fail(error, QStringLiteral("it is not a file"));
+        return failWith(error, QStringLiteral("it is not a file"));
     paths->canonical = info.canonicalFilePath();
     paths->backup = imageLibraryBackupPath(library);
     if (paths->backup == paths->canonical)
-        return fail(error, QStringLiteral("its name ends in .bak, the name its backup would take"));
+        return failWith(error, QStringLiteral("its name ends in .bak, the name its backup would take"));
     QFile probe(paths->canonical);
     if (!probe.open(QIODevice::ReadWrite))
-        return fail(error, QStringLiteral("it cannot be opened for writing: %1").arg(probe.errorString()));
+        return failWith(error, QStringLiteral("it cannot be opened for writing: %1").arg(probe.errorString()));
     return true;
 }
 
@@ -176,7 +152,7 @@ public:
             if (!unplaced.isEmpty())
                 why += QStringLiteral("; that change also left its finished new library, never put in place: %1")
                            .arg(unplaced.join(QStringLiteral(", ")));
-            return fail(error, why);
+            return failWith(error, why);
         }
         // The library itself is never rewritten, so a second name for the
         // same file serves as its backup.
@@ -187,12 +163,12 @@ public:
             return true;
         }
         if (errno == EEXIST)
-            return fail(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
+            return failWith(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
         QFile library(paths.canonical);
         // A failed copy leaves nothing at the backup's name, and what may be
         // there now is another change's backup: it stays.
         if (!library.copy(m_path))
-            return fail(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
+            return failWith(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
         m_made = true;
         return true;
     }
@@ -217,7 +193,7 @@ struct Change {
             return false;
         source.setFileName(backup.path());
         if (!source.open(QIODevice::ReadOnly))
-            return fail(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+            return failWith(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
         return true;
     }
 };
@@ -232,18 +208,18 @@ QString copyFailure(const QSaveFile &out)
 [[nodiscard]] bool readRewritableHeader(QFile &source, ImageLibHeader &header, QString *error)
 {
     if (!readExactly(source, &header, sizeof header))
-        return fail(error, QStringLiteral("it is too short for an image library header"));
+        return failWith(error, QStringLiteral("it is too short for an image library header"));
     if (std::memcmp(header.magic, kImageLibMagic, sizeof kImageLibMagic) != 0)
-        return fail(error, QStringLiteral("it is not an image library (it does not begin with \"IMGLIB \")"));
+        return failWith(error, QStringLiteral("it is not an image library (it does not begin with \"IMGLIB \")"));
     if (headerVersion(header) != kImageLibVersion)
-        return fail(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
+        return failWith(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
     if (headerCount(header) <= 0)
-        return fail(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
-                               .arg(headerCount(header)));
+        return failWith(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
+                                   .arg(headerCount(header)));
     const qint64 directoryEnd = kImageLibHeaderSize + qint64(kImageLibEntrySize) * headerCount(header);
     if (directoryEnd > source.size())
-        return fail(error, QStringLiteral("its directory of %1 entries runs past the end of the file")
-                               .arg(headerCount(header)));
+        return failWith(error, QStringLiteral("its directory of %1 entries runs past the end of the file")
+                                   .arg(headerCount(header)));
     return true;
 }
 
@@ -251,33 +227,24 @@ QString copyFailure(const QSaveFile &out)
 {
     const qint64 dataArea = source.size() - kImageLibHeaderSize - qint64(kImageLibEntrySize) * count;
     if (dataArea < blocks)
-        return fail(error, QStringLiteral("its entries' sizes add up to %1 bytes, but it holds only %2 bytes of data")
-                               .arg(blocks)
-                               .arg(dataArea));
+        return failWith(error, QStringLiteral("its entries' sizes add up to %1 bytes, but it holds only %2 bytes of data")
+                                   .arg(blocks)
+                                   .arg(dataArea));
     return true;
 }
 
-// Qt 5's QSaveFile::commit() writes out its last buffered bytes without
-// noticing when that write fails (a full disk), and then puts the cut-short
-// file in place of the library; it ignores a failed sync to the disk too. So
-// both are done, and checked, first.
+// The new library is taken down to the disk before it replaces the old one.
 [[nodiscard]] bool commit(QSaveFile &out, QString *error)
 {
-    if (!out.flush())
-        return fail(error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
-    if (::fsync(out.handle()) != 0)
-        return fail(error,
-                    QStringLiteral("it cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (!out.commit())
-        return fail(error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
-    return true;
+    QString why;
+    return commitDurably(out, &why) || failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 [[nodiscard]] bool openReplacement(QSaveFile &out, QString *error)
 {
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
+        return failWith(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
     return true;
 }
 
@@ -323,30 +290,30 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
         return false;
     const int32_t count = headerCount(header);
     if (count == INT32_MAX)
-        return fail(error, QStringLiteral("its directory is full"));
+        return failWith(error, QStringLiteral("its directory is full"));
     QSaveFile out(change.paths.canonical);
     if (!openReplacement(out, error))
         return false;
     ImageLibHeader grown = header;
     setHeaderCount(grown, count + 1);
     if (!writeAll(out, &grown, sizeof grown))
-        return fail(error, kWriteFailed);
+        return failWith(error, kWriteFailed);
 
     const QByteArray storedForm = storedFormOf(name);
     qint64 blocks = 0;
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
         if (!readExactly(source, &entry, sizeof entry))
-            return fail(error, kReadFailed);
+            return failWith(error, kReadFailed);
         if (storedName(entry) == storedForm)
-            return fail(error, QStringLiteral("an entry named \"%1\" is already there").arg(name));
+            return failWith(error, QStringLiteral("an entry named \"%1\" is already there").arg(name));
         if (!writeAll(out, &entry, sizeof entry))
-            return fail(error, kWriteFailed);
+            return failWith(error, kWriteFailed);
         blocks += entrySize(entry);
     }
     const ImageLibEntry added = newEntry(storedForm, count + 1, uint32_t(data.size()), type);
     if (!writeAll(out, &added, sizeof added))
-        return fail(error, kWriteFailed);
+        return failWith(error, kWriteFailed);
     if (!checkDataArea(source, count, blocks, error))
         return false;
     // The new block goes where the directory says the blocks end; bytes that
@@ -354,7 +321,7 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
     const qint64 trailing = source.size() - source.pos() - blocks;
     if (!copyBytes(source, out, blocks) || !copyBytes(data, out, data.size())
         || !copyBytes(source, out, trailing))
-        return fail(error, copyFailure(out));
+        return failWith(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -377,7 +344,7 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
     ImageLibHeader shrunk = header;
     setHeaderCount(shrunk, count - 1);
     if (!writeAll(out, &shrunk, sizeof shrunk))
-        return fail(error, kWriteFailed);
+        return failWith(error, kWriteFailed);
 
     const QByteArray storedForm = storedFormOf(name);
     bool found = false;
@@ -385,7 +352,7 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
         if (!readExactly(source, &entry, sizeof entry))
-            return fail(error, kReadFailed);
+            return failWith(error, kReadFailed);
         if (!found && storedName(entry) == storedForm) {
             found = true;
             removed = entrySize(entry);
@@ -400,16 +367,16 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
             before += entrySize(entry);
         }
         if (!writeAll(out, &entry, sizeof entry))
-            return fail(error, kWriteFailed);
+            return failWith(error, kWriteFailed);
     }
     if (!found)
-        return fail(error, QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)")
-                               .arg(name));
+        return failWith(error, QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)")
+                                   .arg(name));
     if (!checkDataArea(source, count, before + removed + after, error))
         return false;
     if (!copyBytes(source, out, before) || !source.seek(source.pos() + removed)
         || !copyBytes(source, out, source.size() - source.pos()))
-        return fail(error, copyFailure(out));
+        return failWith(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -419,7 +386,7 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
         return false;
     if (QFileInfo::exists(library) || QFileInfo(library).isSymLink())
-        return fail(error, QStringLiteral("it already exists; a new library is never written over a file"));
+        return failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
     QFile data(dataFile);
     if (!openDataFile(data, error))
         return false;
@@ -432,11 +399,11 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     setHeaderCount(header, 1);
     const ImageLibEntry entry = newEntry(storedFormOf(name), 1, uint32_t(data.size()), type);
     if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
-        return fail(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+        return failWith(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
     // Apart from the writes: a data file that cannot be read leaves out
     // without an error, and the reason would read "Unknown error".
     if (!copyBytes(data, out, data.size()))
-        return fail(error, copyFailure(out));
+        return failWith(error, copyFailure(out));
     return commit(out, error);
 }
 

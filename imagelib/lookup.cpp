@@ -1,12 +1,9 @@
-// Finding entries of an image library: the lookup shared by every reader, the
-// host's type query, and the listing and location of entries for the core.
+// Finding entries of an image library: the lookup shared by every reader, and
+// the listing and location of entries for the core.
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
-// Entry names and failure sentences are shared with the slide library readers.
-#include "slidelib/entryname_p.h"
-#include "slidelib/libraries_p.h"
-
-#include <QFile>
+#include "base/plumbing_p.h"
+#include "base/entryname_p.h"
 
 namespace lv {
 
@@ -132,21 +129,3 @@ bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntr
 }
 
 } // namespace lv
-
-int CLvImages::LVLB_GetImageType(QString libraryName, QString entryName)
-{
-    constexpr int kNotFound = -1;
-    constexpr int kSlideLibraryCode = 4;
-    if (libraryName.isEmpty() || entryName.isEmpty())
-        return kNotFound;
-    // Every name of a slide library denotes a slide; it is not looked up.
-    if (uint16_t(LVLB_GetLibraryType(CLvString(libraryName))) == kSlideLibraryCode)
-        return lv::kSlideEntry;
-    QFile file(static_cast<const QString &>(CLvString(libraryName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return kNotFound;
-    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, entryName);
-    if (lookup.matched && lookup.type > lv::kLastImageType)
-        return kNotFound;
-    return lookup.found() ? lookup.type : kNotFound;
-}

@@ -177,6 +177,20 @@ LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &n
 LVIMAGES_EXPORT int guessImageType(const QString &dataFile);
 
 // ---------------------------------------------------------------------------
+// Writing files
+
+// Writes a whole file at path through a temporary file beside it, taken down
+// to the disk and renamed over path only when every byte is written, so that
+// path holds either what it held or the whole new file. On failure answers
+// false with "it cannot be written: WHY" in *error.
+LVIMAGES_EXPORT bool writeFileDurably(const QString &path, const QByteArray &bytes, QString *error);
+// The same for a file whose bytes a writer streams into the device; the
+// writer answers false on failure, with the reason in *why when it knows one
+// (else the device's error is taken).
+using DeviceWriter = std::function<bool(QIODevice &device, QString *why)>;
+LVIMAGES_EXPORT bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *error);
+
+// ---------------------------------------------------------------------------
 // Libraries
 
 enum class LibraryKind {

@@ -2,8 +2,8 @@
 // nodes, and into the library listing of the core.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "entryname_p.h"
-#include "libraries_p.h"
+#include "base/plumbing_p.h"
+#include "base/entryname_p.h"
 
 #include <QFile>
 

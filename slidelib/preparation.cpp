@@ -4,27 +4,18 @@
 // file system is asked (existence, whether a file opens, its size); no file is
 // read, so the writer can emit header, directory and data in one pass.
 #include "LvImagesCore.h"
+#include "base/plumbing_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cstring>
 
 namespace lv {
 
 namespace {
-
-// Every node of a slide library's directory has the image type of a slide.
-
-bool fail(QString *error, const QString &why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
 
 // The report's text as the callback receives it: a line feed, then the
 // translated text with its own line feed inside.
@@ -54,38 +45,7 @@ void setNodeName(ImageList &node, const CLvString &upperName)
     CWin32_StdLib::strcpy_s(node.name, sizeof node.name, name.constData());
 }
 
-// True when position i of text is the second half of a surrogate pair, where
-// no character begins.
-bool insideCharacter(const QString &text, int i)
-{
-    return i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
-}
-
-QByteArray eightBitForm(const QString &text)
-{
-    return QByteArray(CLvString(text).ansi_str());
-}
-
 } // namespace
-
-QByteArray eightBitNameFitting(const QString &name, int maxBytes)
-{
-    const QByteArray whole = eightBitForm(name);
-    if (whole.size() <= maxBytes)
-        return whole;
-    std::vector<int> partLengths;
-    for (int length = 1; length < name.size(); ++length) {
-        if (!insideCharacter(name, length))
-            partLengths.push_back(length);
-    }
-    // The 8-bit form of a leading part never shrinks as the part grows, so the
-    // parts that fit come first.
-    const auto firstTooLong = std::partition_point(
-        partLengths.begin(), partLengths.end(),
-        [&](int length) { return eightBitForm(name.left(length)).size() <= maxBytes; });
-    return firstTooLong == partLengths.begin() ? QByteArray()
-                                               : eightBitForm(name.left(*(firstTooLong - 1)));
-}
 
 bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount,
                       const ProgressSink &progress, std::vector<PreparedSlide> *accepted,
@@ -106,7 +66,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
             const QString report = missingFileReport(info.fileName());
             if (progress)
                 progress(0, report);
-            return fail(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
+            return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
         }
         const qint64 size = file.size();
         file.close();
@@ -118,7 +78,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
 
         ImageList *node = last ? newNode() : &head;
         if (!node)
-            return fail(error, QStringLiteral("There is no memory for the library's directory."));
+            return failWith(error, QStringLiteral("There is no memory for the library's directory."));
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
@@ -133,10 +93,10 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
     }
     // With no node filled there is nothing to put the terminating node behind.
     if (!last)
-        return fail(error, QStringLiteral("None of the slide files can be opened."));
+        return failWith(error, QStringLiteral("None of the slide files can be opened."));
     ImageList *terminator = newNode();
     if (!terminator)
-        return fail(error, QStringLiteral("There is no memory for the library's directory."));
+        return failWith(error, QStringLiteral("There is no memory for the library's directory."));
     std::memset(terminator, 0, sizeof *terminator);
     last->next = terminator;
     ++entryCount;

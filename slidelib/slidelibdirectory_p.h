@@ -1,11 +1,13 @@
 // Reading a slide library's header and walking its directory, shared by the
 // host's directory chain, slide retrieval and the library listing, so that
-// every reader agrees on where a directory ends.
+// every reader agrees on where a directory ends. The listing and the location
+// of an entry are what the kind-neutral readers of libraries/ call for this
+// kind.
 #ifndef LV_SLIDELIBDIRECTORY_P_H
 #define LV_SLIDELIBDIRECTORY_P_H
 
-#include "LvImages.h"
-#include "directoryrecords_p.h"
+#include "LvImagesCore.h"
+#include "base/directoryrecords_p.h"
 #include "slidelibformat_p.h"
 
 #include <QIODevice>
@@ -28,6 +30,13 @@ enum class SlideLibHeader {
 SlideLibHeader readSlideLibHeader(QIODevice &device);
 // The same, failing with the reason.
 bool readSlideLibHeader(QIODevice &device, QString *error);
+
+// The library that starts at the device's position 0, where the device
+// stands: its listing, and the first entry named name with where its bytes
+// lie, found in one pass without building a listing.
+bool readSlideLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
+bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
+                             QString *error);
 
 // GetSlideLibListHandle: the directory read into a chain of nodes.
 int readSlideLibChain(QFile *file, ImageList *head);

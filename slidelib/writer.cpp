@@ -8,6 +8,7 @@
 // the path untouched, and never a library whose directory points past its data.
 #include "LvImagesCore.h"
 #include "slidelibformat_p.h"
+#include "base/plumbing_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,9 +16,7 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace lv {
@@ -27,8 +26,6 @@ namespace {
 // Every position in the directory is 32-bit; a library must end where they
 // can still point.
 constexpr qint64 kMaxSlideLibrarySize = 0xffffffffLL;
-// Slide files are copied through a buffer of this size, however large they are.
-constexpr qint64 kCopyChunkSize = 64 * 1024;
 
 QString translated(const char *text)
 {
@@ -50,7 +47,6 @@ public:
 private:
     void report(int code, const QString &text);
     bool refuse(int code, const QString &reportText, const QString &why);
-    bool fail(const QString &why);
     bool failToCreate(const QString &why);
 
     qint64 librarySize() const;
@@ -67,8 +63,6 @@ private:
     ImageList m_head;
     int m_entryCount = 0;
     std::vector<PreparedSlide> m_accepted;
-    // One buffer serves every slide file copied.
-    std::vector<char> m_copyBuffer = std::vector<char>(kCopyChunkSize);
 };
 
 void SlideLibraryWriter::report(int code, const QString &text)
@@ -83,14 +77,7 @@ bool SlideLibraryWriter::refuse(int code, const QString &reportText, const QStri
 {
     report(code, QLatin1Char('\n') + reportText);
     const QLatin1String separator(reportText.endsWith(QLatin1Char('.')) ? " " : ": ");
-    return fail(reportText + separator + why);
-}
-
-bool SlideLibraryWriter::fail(const QString &why)
-{
-    if (m_error)
-        *m_error = why;
-    return false;
+    return failWith(m_error, reportText + separator + why);
 }
 
 bool SlideLibraryWriter::failToCreate(const QString &why)
@@ -109,7 +96,7 @@ qint64 SlideLibraryWriter::librarySize() const
 
 bool SlideLibraryWriter::write(const char *bytes, qint64 size)
 {
-    return m_file.write(bytes, size) == size
+    return writeAll(m_file, bytes, size)
            || failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
 }
 
@@ -143,13 +130,13 @@ bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
     const qint64 size = source.size();
     if (size != slide.size)
         return failToCreate(QStringLiteral("%1 is now %2 bytes long, not %3.").arg(slide.path).arg(size).arg(slide.size));
-    for (qint64 left = size; left > 0;) {
-        const qint64 chunk = qMin(left, kCopyChunkSize);
-        if (source.read(m_copyBuffer.data(), chunk) != chunk)
-            return failToCreate(QStringLiteral("%1 cannot be read whole: %2").arg(slide.path, source.errorString()));
-        if (!write(m_copyBuffer.data(), chunk))
-            return false;
-        left -= chunk;
+    switch (copyRange(source, m_file, size)) {
+    case CopyOutcome::Copied:
+        break;
+    case CopyOutcome::ReadShort:
+        return failToCreate(QStringLiteral("%1 cannot be read whole: %2").arg(slide.path, source.errorString()));
+    case CopyOutcome::WriteShort:
+        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
     }
     return true;
 }
@@ -162,9 +149,9 @@ bool SlideLibraryWriter::build(const QStringList &files)
                                       : QStringLiteral("No library path is given."));
     QString why;
     if (!prepareSlideList(files, m_head, m_entryCount, m_progress, &m_accepted, &why))
-        return fail(why);
+        return failWith(m_error, why);
     if (m_head.name[0] == 0)
-        return fail(QStringLiteral("%1 has no name to store it under, only an extension.")
+        return failWith(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
                         .arg(m_accepted.front().path));
     const qint64 size = librarySize();
     if (size > kMaxSlideLibrarySize)
@@ -185,18 +172,11 @@ bool SlideLibraryWriter::build(const QStringList &files)
     return finish();
 }
 
-// QSaveFile::commit() flushes its buffer on the way but does not fail when that
-// last write falls short, and renames a truncated file over the old one; so
-// the buffer is flushed here and the bytes taken down to the disk first.
+// The library is taken down to the disk before it is put in place.
 bool SlideLibraryWriter::finish()
 {
-    if (!m_file.flush())
-        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
-    if (::fsync(m_file.handle()) != 0)
-        return failToCreate(QStringLiteral("It cannot be written: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    if (!m_file.commit())
-        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
-    return true;
+    QString why;
+    return commitDurably(m_file, &why) || failToCreate(QStringLiteral("It cannot be written: %1").arg(why));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The slide file format: the 31-byte header, its byte-order test number and
-// the record kinds that follow it. Shared by the reader, the record walk, the
-// renderer and the text form.
+// The slide file format: the 31-byte header, its byte-order test number, the
+// values a new slide's header takes, and the record kinds that follow it.
+// Shared by the reader, the record walk, the renderer, the text form and the
+// image library writer's recognition of slides.
 #ifndef LV_SLIDEFORMAT_P_H
 #define LV_SLIDEFORMAT_P_H
 
@@ -15,6 +16,14 @@ namespace lv {
 
 constexpr int kSlideHeaderSize = 31;
 constexpr int kSlideIdSize = 17;
+
+// What a slide's header holds unless told otherwise: the identification text
+// (16 bytes; the 17th is 0), type 86 and level 2.
+constexpr char kDefaultSlideId[] = "AutoCAD Slide\r\n\x1a";
+constexpr int kDefaultSlideIdLength = int(sizeof kDefaultSlideId) - 1;
+constexpr int kDefaultSlideType = 0x56;
+constexpr int kDefaultSlideLevel = 2;
+static_assert(kDefaultSlideIdLength == 16, "default identification text");
 
 // The test number read in little-endian order: 0x1234 means every 16-bit value
 // of the slide is little-endian, 0x3412 that each must have its bytes exchanged.

@@ -37,9 +37,6 @@ namespace lv {
 
 namespace {
 
-const QByteArray kDefaultId = QByteArray("AutoCAD Slide\r\n\x1a", 16);
-constexpr int kDefaultType = 0x56;
-constexpr int kDefaultLevel = 2;
 constexpr int kCommentColumn = 34;
 constexpr int kBytesPerLine = 16;
 
@@ -180,9 +177,9 @@ QString tailComment(WalkEnd end, int count)
 // ----- reading ------------------------------------------------------------
 
 struct ParsedSlide {
-    QByteArray id = kDefaultId;
-    int type = kDefaultType;
-    int level = kDefaultLevel;
+    QByteArray id = QByteArray(kDefaultSlideId, kDefaultSlideIdLength);
+    int type = kDefaultSlideType;
+    int level = kDefaultSlideLevel;
     std::optional<int> highX, highY;
     std::optional<quint32> aspect;
     int hardwareFill = 0;

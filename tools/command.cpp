@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -52,10 +51,9 @@ QString outputPath(const QCommandLineParser &parser)
 
 void writeFileOrFail(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // commit() does not notice a short final write of its buffer: flush first.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
+    QString why;
+    if (!lv::writeFileDurably(path, bytes, &why))
+        failWith(path, why);
 }
 
 QByteArray readFileOrFail(const QString &path)
@@ -138,14 +136,17 @@ void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps)
 
 void writePictureOrFail(const QString &path, const QImage &picture)
 {
-    QSaveFile file(path);
-    QImageWriter writer(&file, QFileInfo(path).suffix().toLatin1());
-    if (!file.open(QIODevice::WriteOnly))
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
-    if (!writer.write(picture))
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
-    if (!file.flush() || !file.commit())
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(file.errorString()));
+    const QByteArray format = QFileInfo(path).suffix().toLatin1();
+    const auto encode = [&](QIODevice &device, QString *why) {
+        QImageWriter writer(&device, format);
+        if (writer.write(picture))
+            return true;
+        *why = writer.errorString();
+        return false;
+    };
+    QString why;
+    if (!lv::writeFileDurably(path, encode, &why))
+        failWith(path, why);
 }
 
 } // namespace tool

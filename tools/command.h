@@ -48,7 +48,7 @@ QTextStream &out();
 QStringList commandArguments(const QCommandLineParser &parser);
 // The -o value; failing when there is none.
 QString outputPath(const QCommandLineParser &parser);
-// Written whole through a temporary file, or not at all.
+// Written whole and durably through the core, or not at all.
 void writeFileOrFail(const QString &path, const QByteArray &bytes);
 // "-" reads standard input.
 QByteArray readFileOrFail(const QString &path);
@@ -69,7 +69,7 @@ enum class Bitmaps {
 // entries fail: nothing here draws them.
 void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps = Bitmaps::Refused);
 
-// Written whole through a temporary file, in the format the suffix names.
+// Written whole and durably through the core, in the format the suffix names.
 void writePictureOrFail(const QString &path, const QImage &picture);
 
 } // namespace tool

@@ -3,8 +3,6 @@
 #include "command.h"
 
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QSaveFile>
 
 namespace tool {
 

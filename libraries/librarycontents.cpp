@@ -1,11 +1,13 @@
 // What a library holds, whatever its kind: its listing, an entry's bytes and
 // a slide by name. The kind is told from the content, never from the name.
 #include "LvImagesCore.h"
-#include "imagelibformat_p.h"
-// Names, failure sentences and the slide library side live with the slide
-// library readers.
-#include "slidelib/entryname_p.h"
-#include "slidelib/libraries_p.h"
+#include "base/plumbing_p.h"
+#include "base/entryname_p.h"
+// Each kind's listing and location of an entry are its own format's readers.
+#include "imagelib/imagelibdirectory_p.h"
+#include "slidelib/slidelibdirectory_p.h"
+// A slide entry shorter than the slide header is refused before it is read.
+#include "slides/slideformat_p.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -15,8 +17,6 @@
 namespace lv {
 
 namespace {
-
-constexpr int kSlideHeaderBytes = 31;
 
 QString notALibrary()
 {
@@ -119,7 +119,7 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
     if (!checkBlock(entry, device.size(), error))
         return false;
     QString why;
-    if (entry.size < kSlideHeaderBytes)
+    if (entry.size < kSlideHeaderSize)
         why = QStringLiteral("its %1 bytes are too few for a slide header (31 bytes)").arg(entry.size);
     else if (entry.size > INT32_MAX)
         why = QStringLiteral("its %1 bytes are more than a slide can hold").arg(entry.size);

@@ -1,20 +1,14 @@
 // Telling the two library kinds apart from a file's first bytes: an image
 // library by its version field, a slide library by its signature.
 #include "LvImagesCore.h"
-#include "imagelibdirectory_p.h"
-// The slide library signature is the test for that kind.
+#include "librarytype_p.h"
+#include "base/hostpath_p.h"
+// Each kind is known by its own format's test: the image library's version
+// field, the slide library's signature.
+#include "imagelib/imagelibdirectory_p.h"
 #include "slidelib/slidelibdirectory_p.h"
 
 #include <QFile>
-
-namespace {
-
-constexpr int kImageLibraryCode = 3;
-constexpr int kSlideLibraryCode = 4;
-constexpr int kNeitherCode = -1;
-constexpr int kNoFileCode = 0;
-
-} // namespace
 
 namespace lv {
 
@@ -34,6 +28,11 @@ LibraryKind libraryKind(QIODevice &device)
 }
 
 } // namespace lv
+
+using lv::kImageLibraryCode;
+using lv::kNeitherCode;
+using lv::kNoFileCode;
+using lv::kSlideLibraryCode;
 
 int LVLB_GetLibraryTypeHandle(QFile *file)
 {
@@ -55,7 +54,7 @@ int LVLB_GetLibraryType(CLvString fileName)
 {
     if (fileName.isEmpty())
         return kNoFileCode;
-    QFile file(static_cast<const QString &>(fileName));
+    QFile file(lv::hostPath(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return kNoFileCode;
     return LVLB_GetLibraryTypeHandle(&file);

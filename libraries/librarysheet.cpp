@@ -2,7 +2,7 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
-#include "slidelib/libraries_p.h"
+#include "base/plumbing_p.h"
 
 #include <QFile>
 #include <QFontMetrics>

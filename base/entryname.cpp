@@ -1,9 +1,14 @@
-// Case-insensitive matching of stored 8-bit entry names.
+// Names of library entries as stored: matched ignoring case, and cut to fit
+// a directory field.
 #include "entryname_p.h"
+
+#include "LvImagesCore.h"
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace lv {
 
@@ -23,6 +28,18 @@ bool localeReadsAsciiAsAscii()
     for (int i = 0; i < 127; ++i)
         ascii[i] = static_cast<char>(i + 1);
     return QTextCodec::codecForLocale()->toUnicode(ascii, 127) == QString::fromLatin1(ascii, 127);
+}
+
+// True when position i of text is the second half of a surrogate pair, where
+// no character begins.
+bool insideCharacter(const QString &text, int i)
+{
+    return i > 0 && i < text.size() && text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
+}
+
+QByteArray eightBitForm(const QString &text)
+{
+    return QByteArray(CLvString(text).ansi_str());
 }
 
 } // namespace
@@ -64,6 +81,25 @@ bool EntryNameMatcher::matchesDecoded(const char *field, int fieldSize) const
 {
     const QByteArray terminated(field, storedNameLength(field, fieldSize));
     return CLvString(OdAnsiString(terminated.constData())).compareNoCase(m_wanted) == 0;
+}
+
+QByteArray eightBitNameFitting(const QString &name, int maxBytes)
+{
+    const QByteArray whole = eightBitForm(name);
+    if (whole.size() <= maxBytes)
+        return whole;
+    std::vector<int> partLengths;
+    for (int length = 1; length < name.size(); ++length) {
+        if (!insideCharacter(name, length))
+            partLengths.push_back(length);
+    }
+    // The 8-bit form of a leading part never shrinks as the part grows, so the
+    // parts that fit come first.
+    const auto firstTooLong = std::partition_point(
+        partLengths.begin(), partLengths.end(),
+        [&](int length) { return eightBitForm(name.left(length)).size() <= maxBytes; });
+    return firstTooLong == partLengths.begin() ? QByteArray()
+                                               : eightBitForm(name.left(*(firstTooLong - 1)));
 }
 
 } // namespace lv

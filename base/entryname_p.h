@@ -1,6 +1,8 @@
 // Names of library entries: stored as 8-bit text in the locale's encoding,
 // looked up ignoring case through the host string class. Both library kinds
-// compare names this way, so one matcher serves every lookup.
+// compare names this way, so one matcher serves every lookup; names are cut
+// to fit a directory field by eightBitNameFitting (LvImagesCore.h), defined
+// beside the matcher.
 #ifndef LV_ENTRYNAME_P_H
 #define LV_ENTRYNAME_P_H
 

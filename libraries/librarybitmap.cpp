@@ -1,0 +1,148 @@
+// Bitmap entries of a library, of either kind, decoded into pictures: the one
+// decoder behind the host's bitmap retrieval, the tool's render and the
+// contact sheet, with the bound on a picture's size; and a bitmap fitted into
+// the place a slide would take.
+#include "LvImagesCore.h"
+#include "base/plumbing_p.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+#include <QtEndian>
+
+#include <climits>
+#include <optional>
+
+namespace lv {
+
+namespace {
+
+// A small block can claim a huge picture; the decoder is not asked to make one
+// of more than 256 MB of 32-bit pixels.
+constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
+
+// An icon's directory gives sizes up to 256 x 256 only, and Qt's icon reader
+// answers with the first icon's; but an icon stored as PNG is decoded as a
+// PNG of whatever size its own header claims, from a buffer as large as the
+// directory says the icon is. The first icon is the one read.
+std::optional<QSize> iconPngSize(const QByteArray &bytes)
+{
+    constexpr int kFirstIconSize = 6 + 8;    // ICONDIR, then ICONDIRENTRY's dwBytesInRes
+    constexpr int kFirstIconOffset = 6 + 12; // ICONDIRENTRY's dwImageOffset
+    if (bytes.size() < kFirstIconOffset + 4)
+        return std::nullopt;
+    const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + kFirstIconSize);
+    const quint32 offset = qFromLittleEndian<quint32>(bytes.constData() + kFirstIconOffset);
+    if (offset >= quint32(bytes.size()))
+        return std::nullopt;
+    QByteArray icon = bytes.mid(int(offset));
+    QBuffer buffer(&icon);
+    QImageReader png(&buffer, "png");
+    if (!png.canRead())
+        return std::nullopt;
+    if (size > quint32(icon.size()))
+        return QSize();
+    return png.size();
+}
+
+// Qt's GIF reader answers with a size that its first frame's place decides,
+// but makes the picture as large as the logical screen of the file's header
+// whenever that is not zero.
+QSize gifScreenSize(const QByteArray &bytes)
+{
+    constexpr int kScreenWidthAt = 6; // after "GIF87a" or "GIF89a"
+    if (bytes.size() < kScreenWidthAt + 4)
+        return QSize();
+    return QSize(qFromLittleEndian<quint16>(bytes.constData() + kScreenWidthAt),
+                 qFromLittleEndian<quint16>(bytes.constData() + kScreenWidthAt + 2));
+}
+
+// The size of the picture reader will make, as its own handler reads the
+// header, corrected where Qt's handlers answer with less than they make; an
+// empty size when it cannot be known before decoding.
+QSize claimedPictureSize(QImageReader &reader, const QByteArray &format, const QByteArray &bytes)
+{
+    QSize size = reader.size();
+    if (format == "gif" && !size.isEmpty())
+        size = size.expandedTo(gifScreenSize(bytes));
+    // A BMP stored top down has a negative height; its picture is as tall as
+    // the height's magnitude.
+    if (format == "bmp" && size.width() > 0 && size.height() < 0 && size.height() > INT_MIN)
+        size.setHeight(-size.height());
+    if (format == "ico") {
+        if (const std::optional<QSize> png = iconPngSize(bytes))
+            size = *png;
+    }
+    return size;
+}
+
+// Qt's XBM reader tells an XBM file from others only by decoding all of it,
+// and detecting the format asks it to whenever the bytes begin with an XBM
+// header: that header's size is read on its own first, by the same reader
+// told the format, which then reads the header alone.
+QSize xbmHeaderSize(QByteArray &bytes)
+{
+    QBuffer buffer(&bytes);
+    QImageReader xbm(&buffer, "xbm");
+    xbm.setAutoDetectImageFormat(false);
+    return xbm.size();
+}
+
+bool withinBound(const QString &name, const QByteArray &format, QSize size, QString *error)
+{
+    if (size.isEmpty())
+        return failWith(error, QStringLiteral("its entry \"%1\" (%2) holds a picture of unknown size")
+                                   .arg(name, QString::fromLatin1(format)));
+    if (qint64(size.width()) * size.height() > kMaxBitmapPixels)
+        return failWith(error, QStringLiteral("its entry \"%1\" (%2) claims a picture of %3 x %4 pixels, more "
+                                              "than %5 pixels")
+                                   .arg(name, QString::fromLatin1(format))
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(kMaxBitmapPixels));
+    return true;
+}
+
+} // namespace
+
+// Every bitmap entry is decoded here, for the host's entry points and the
+// core's callers alike, so that the bound on its size holds on every path.
+bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bitmap, QString *error)
+{
+    QByteArray bytes;
+    if (!readLibraryEntryBytes(device, entry, &bytes, error))
+        return false;
+    const QString name = libraryEntryName(entry);
+    const QSize xbm = xbmHeaderSize(bytes);
+    if (xbm.isValid() && !withinBound(name, "xbm", xbm, error))
+        return false;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return failWith(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
+                                              "reads").arg(name));
+    // A picture is made only once its size is known to be within bounds: the
+    // same reader then decodes it.
+    if (!withinBound(name, format, claimedPictureSize(reader, format, bytes), error))
+        return false;
+    if (!reader.read(bitmap))
+        return failWith(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
+                                   .arg(name, reader.errorString()));
+    return true;
+}
+
+QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    if (picture.isNull())
+        return picture;
+    picture.fill(background);
+    const QImage fitted = bitmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&picture);
+    painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2, fitted);
+    return picture;
+}
+
+} // namespace lv
