@@ -2,6 +2,7 @@
 // whole slide file or from a block inside a bigger file, the holders that own
 // the record data, and the byte routines the record walk reads with.
 #include "LvImagesCore.h"
+#include "countingheap.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -10,44 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstring>
 #include <ostream>
-
-// Every block the library obtains or releases passes through these two on its
-// way to the runtime heap, so that a test sees what was asked for (or that
-// nothing was) and can refuse a request. The runtime's own pair is found under
-// its C++ (Itanium) names.
-namespace {
-
-struct HeapWatch {
-    int allocations = 0;
-    int releases = 0;
-    size_t lastRequest = 0;
-    bool refuse = false;
-};
-
-HeapWatch heap;
-
-const auto runtimeAlloc = reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "_Z9odrxAllocm"));
-const auto runtimeFree = reinterpret_cast<void (*)(void *)>(dlsym(RTLD_NEXT, "_Z8odrxFreePv"));
-
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    ++heap.allocations;
-    heap.lastRequest = size;
-    return heap.refuse ? nullptr : runtimeAlloc(size);
-}
-
-void odrxFree(void *block)
-{
-    ++heap.releases;
-    runtimeFree(block);
-}
 
 namespace {
 
@@ -90,8 +56,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(runtimeAlloc && runtimeFree) << "the runtime heap was not found";
-        heap = HeapWatch();
+        ASSERT_TRUE(runtimeHeapFound()) << "the runtime heap was not found";
+        resetHeapRequests();
+        refuseAllocation(0);
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -183,7 +150,7 @@ TEST_P(RejectedSlide, FailsBeforeAnyBlockIsObtained)
     EXPECT_EQ(why, QString::fromUtf8(row.reason));
     EXPECT_EQ(slide.data, nullptr);
 
-    EXPECT_EQ(heap.allocations, 0) << "last request: " << heap.lastRequest << " bytes";
+    EXPECT_EQ(heapRequests().allocations, 0) << "last request: " << heapRequests().lastRequest << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,8 +223,8 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
     EXPECT_EQ(recordData(holder.slide), bytes.mid(31));
     // Even a slide that is only a header gets its own (empty) block.
     EXPECT_TRUE(holder.IsValid());
-    EXPECT_EQ(heap.allocations, 1);
-    EXPECT_EQ(heap.lastRequest, size_t(GetParam().dataLength));
+    EXPECT_EQ(heapRequests().allocations, 1);
+    EXPECT_EQ(heapRequests().lastRequest, size_t(GetParam().dataLength));
 
     SlideStruct slide;
     std::memset(&slide, 0, sizeof slide);
@@ -296,12 +263,12 @@ TEST_F(SlideReaderTest, RefusedBlockFailsWithEmptyHolder)
 {
     QFile file(writeFile(QStringLiteral("refused.sld"), slideOfSize(100)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    heap.refuse = true;
+    refuseAllocationsFrom(1);
 
     C_SLD holder;
     EXPECT_EQ(OpenSlideFileHandle(&file, &holder.slide), 0);
     EXPECT_FALSE(holder.IsValid());
-    EXPECT_EQ(heap.lastRequest, 69u);
+    EXPECT_EQ(heapRequests().lastRequest, 69u);
 
     ASSERT_TRUE(file.seek(0));
     SlideStruct slide;
@@ -359,12 +326,12 @@ TEST_P(CutShortRead, ReleasesBlockAndClearsRecord)
         QString why;
         EXPECT_FALSE(lv::readSlide(device, holder.slide.dataLength, holder.slide, &why));
         EXPECT_EQ(why, QString::fromUtf8(GetParam().reason));
-        EXPECT_EQ(heap.allocations, 1);
-        EXPECT_EQ(heap.releases, 1);
+        EXPECT_EQ(heapRequests().allocations, 1);
+        EXPECT_EQ(heapRequests().releases, 1);
         EXPECT_TRUE(isAllZero(holder.slide));
         EXPECT_FALSE(holder.IsValid());
     }
-    EXPECT_EQ(heap.releases, 1) << "the holder released a block it no longer owned";
+    EXPECT_EQ(heapRequests().releases, 1) << "the holder released a block it no longer owned";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,11 +352,11 @@ TEST_F(SlideReaderTest, DestroySlideDataClearsAndReleasesOnce)
 
     EXPECT_EQ(CLvImages::DestroySlideData(&slide), 0);
     EXPECT_TRUE(isAllZero(slide));
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 
     EXPECT_EQ(CLvImages::DestroySlideData(&slide), 0);
     EXPECT_TRUE(isAllZero(slide));
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 }
 
 TEST_F(SlideReaderTest, HolderStartsEmptyAndReleasesItsBlock)
@@ -400,9 +367,9 @@ TEST_F(SlideReaderTest, HolderStartsEmptyAndReleasesItsBlock)
         EXPECT_TRUE(isAllZero(holder.slide));
         EXPECT_FALSE(holder.IsValid());
         ASSERT_EQ(holder.OpenSLD(path), 1);
-        EXPECT_EQ(heap.releases, 0);
+        EXPECT_EQ(heapRequests().releases, 0);
     }
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 }
 
 // ---------------------------------------------------------------------------
