@@ -5,6 +5,7 @@
 // share a misreading of the format cannot agree with each other.
 #include "LvImagesCore.h"
 #include "bytes.h"
+#include "qtprinters.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -27,19 +28,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// Readable failures: text as text, bytes as their size and hex.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << bytes.size() << " bytes";
-    if (bytes.size() <= 1024)
-        *out << ": " << bytes.toHex(' ').toStdString();
-}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // image they tell from a file's content, and their refusals: one line on
 // standard error, a non-zero status, and every file as it was.
 #include "bytes.h"
+#include "qtprinters.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -19,19 +20,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Readable failures: text as text, bytes as their size and hex.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << bytes.size() << " bytes";
-    if (bytes.size() <= 1024)
-        *out << ": " << bytes.toHex(' ').toStdString();
-}
 
 namespace {
 
