@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_common.h"
 #include "hugepictures.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <string>
 
 namespace {
+
+using lvtest::operator<<;
 
 // What reading, drawing and changing a library may take beyond its own size:
 // the directory reader's buffer, file buffers, the small pixmaps and the
@@ -48,11 +51,6 @@ struct LyingLibrary {
     Kind kind;
     QByteArray bytes;
 };
-
-std::ostream &operator<<(std::ostream &out, const LyingLibrary &library)
-{
-    return out << library.name;
-}
 
 const QByteArray kSlide = SlideBuilder(400, 300).colour(3).vector(0, 0, 399, 299).fill(0, -1).fill(1, 1)
                               .fill(300, 10).fill(10, 200).fill(0, -1).end().build();
@@ -129,7 +127,7 @@ TEST_P(LyingSizes, CostNoMoreThanTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LyingSizes, testing::ValuesIn(lyingLibraries()),
-                         [](const testing::TestParamInfo<LyingLibrary> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 // The counting itself: a block the size of a lie would show.
 TEST(HeapCounting, SeesALargeBlock)

@@ -2,6 +2,7 @@
 // image they tell from a file's content, and their refusals: one line on
 // standard error, a non-zero status, and every file as it was.
 #include "bytes.h"
+#include "namedrows.h"
 #include "qtprinters.h"
 #include "slidebuilder.h"
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 struct Entry {
     QByteArray name;
@@ -152,11 +155,6 @@ struct KindRow {
     quint16 type;
 };
 
-void PrintTo(const KindRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class KindOfImage : public ImageToolTest, public ::testing::WithParamInterface<KindRow>
 {
 };
@@ -184,7 +182,7 @@ const KindRow kKinds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, KindOfImage, ::testing::ValuesIn(kKinds),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST_F(ImageToolTest, CreateAddAndDeleteChangeOnlyTheLibrary)
 {
@@ -220,11 +218,6 @@ struct RefusalRow {
     QStringList arguments;
     const char *line; // {backup}: the backup's canonical path
 };
-
-void PrintTo(const RefusalRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class Refusal : public ImageToolTest, public ::testing::WithParamInterface<RefusalRow>
 {
@@ -289,6 +282,6 @@ const RefusalRow kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // what names, at what offsets in the data area, and the one report it makes.
 #include "LvImagesCore.h"
 #include "countingheap.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 // Names are the upper-case 8-bit form in the locale's encoding; tests that
 // look at bytes outside ASCII choose the encoding.
@@ -231,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QStringLiteral("D\u00c9J\u00c0").toUtf8()},
                       NameRow{"upper_case_longer_than_the_node", kGrowingName + QStringLiteral(".sld"),
                               kGrowingNameCut}),
-    [](const ::testing::TestParamInfo<NameRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 struct FitRow {
     const char *label;
@@ -269,6 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
         FitRow{"first_letter_too_wide", "UTF-8", kSmile, 3, QByteArray()},
         FitRow{"one_byte_encoding", "ISO-8859-1", QStringLiteral("A") + kEAcute.repeated(40), 32,
                QByteArray("A") + QByteArray(31, char(0xc9))}),
-    [](const ::testing::TestParamInfo<FitRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 // the record data, and the byte routines the record walk reads with.
 #include "LvImagesCore.h"
 #include "countingheap.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -16,6 +17,8 @@
 #include <ostream>
 
 namespace {
+
+using lvtest::operator<<;
 
 // Record bytes that differ from their neighbours, so that a block read from
 // the wrong place shows.
@@ -80,11 +83,6 @@ struct ByteOrderRow {
     uint16_t testNumber;
 };
 
-void PrintTo(const ByteOrderRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class AcceptedByteOrder : public SlideReaderTest,
                           public ::testing::WithParamInterface<ByteOrderRow>
 {
@@ -109,7 +107,7 @@ TEST_P(AcceptedByteOrder, KeepsHeaderExactlyAsStored)
 INSTANTIATE_TEST_SUITE_P(SlideReader, AcceptedByteOrder,
                          ::testing::Values(ByteOrderRow{"bytes_34_12", false, 0x1234},
                                            ByteOrderRow{"bytes_12_34_not_swapped", true, 0x3412}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Rejected slides: nothing is allocated, the holder stays empty, and the core
@@ -121,11 +119,6 @@ struct RejectedRow {
     int32_t dataLengthOnEntry;
     const char *reason;
 };
-
-void PrintTo(const RejectedRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class RejectedSlide : public SlideReaderTest, public ::testing::WithParamInterface<RejectedRow>
 {
@@ -172,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "it claims 69 bytes of records but only 29 remain"},
         RejectedRow{"claim_of_2GB_on_200_bytes", slideOfSize(200), INT32_MAX,
                     "it claims 2147483616 bytes of records but only 169 remain"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST_F(SlideReaderTest, MissingFileLeavesRecordUntouched)
 {
@@ -203,11 +196,6 @@ struct WholeFileRow {
     int32_t dataLength;
 };
 
-void PrintTo(const WholeFileRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class WholeSlideFile : public SlideReaderTest, public ::testing::WithParamInterface<WholeFileRow>
 {
 };
@@ -236,7 +224,7 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
 INSTANTIATE_TEST_SUITE_P(SlideReader, WholeSlideFile,
                          ::testing::Values(WholeFileRow{"file_of_500_bytes", 500, 469},
                                            WholeFileRow{"header_only", 31, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST_F(SlideReaderTest, BlockInsideBiggerFileReadsOnlyItsTotalLength)
 {
@@ -306,11 +294,6 @@ struct CutShortRow {
     const char *reason;
 };
 
-void PrintTo(const CutShortRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class CutShortRead : public SlideReaderTest, public ::testing::WithParamInterface<CutShortRow>
 {
 };
@@ -338,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     SlideReader, CutShortRead,
     ::testing::Values(CutShortRow{"records_cut_after_19_bytes", 50, "its records end after 19 of 69 bytes"},
                       CutShortRow{"records_missing", 31, "its records end after 0 of 69 bytes"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Releasing records
@@ -463,11 +446,6 @@ struct TwoBytesRow {
     int advance;
 };
 
-void PrintTo(const TwoBytesRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class SwapReadTwoBytesTest : public ::testing::TestWithParam<TwoBytesRow>
 {
 };
@@ -490,6 +468,6 @@ INSTANTIATE_TEST_SUITE_P(ByteRoutines, SwapReadTwoBytesTest,
                                            TwoBytesRow{"two_left_as_stored", 2, 0, 0x1234, 0, 2},
                                            TwoBytesRow{"two_left_swapped", 2, 1, 0x3412, 0, 2},
                                            TwoBytesRow{"more_left", 10, 0, 0x1234, 8, 2}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 } // namespace
