@@ -6,175 +6,23 @@
 // fuzz targets) while the heap grows by no more than the file's size and a
 // small fixed amount.
 //
-// Every heap block of this program is counted: the runtime heap's odrxAlloc
-// is replaced here (the library's calls reach this one), and so is malloc,
-// which operator new and Qt's containers use; under AddressSanitizer, whose
-// allocator serves them all, its allocation hooks count instead.
+// Every heap block of this program is counted: it is built with the counting
+// heap's byte counts, which see odrxAlloc and malloc alike.
+#include "countingheap.h"
 #include "fuzz/fuzz_common.h"
 #include "hugepictures.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <malloc.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LV_HEAP_FROM_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LV_HEAP_FROM_ASAN 1
-#endif
-#endif
-
-#ifdef LV_HEAP_FROM_ASAN
-// The sanitizer runtime's allocator interface (gcc installs no header for it).
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void *, size_t),
-                                              void (*released)(const volatile void *));
-size_t __sanitizer_get_allocated_size(const volatile void *block);
-}
-#endif
-
 namespace {
 
-std::atomic<long long> g_liveBytes{0};
-std::atomic<long long> g_peakBytes{0};
-std::atomic<size_t> g_largestOdrxRequest{0};
-
-void grew(long long bytes)
-{
-    const long long now = g_liveBytes += bytes;
-    long long peak = g_peakBytes.load();
-    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now)) {
-    }
-}
-
-void shrank(long long bytes)
-{
-    g_liveBytes -= bytes;
-}
-
-const auto runtimeAlloc = reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "_Z9odrxAllocm"));
-const auto runtimeFree = reinterpret_cast<void (*)(void *)>(dlsym(RTLD_NEXT, "_Z8odrxFreePv"));
-
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    size_t largest = g_largestOdrxRequest.load();
-    while (size > largest && !g_largestOdrxRequest.compare_exchange_weak(largest, size)) {
-    }
-    return runtimeAlloc(size);
-}
-
-void odrxFree(void *block)
-{
-    runtimeFree(block);
-}
-
-#ifdef LV_HEAP_FROM_ASAN
-
-namespace {
-
-void countAllocation(const volatile void *, size_t size)
-{
-    grew(static_cast<long long>(size));
-}
-
-void countRelease(const volatile void *block)
-{
-    shrank(static_cast<long long>(__sanitizer_get_allocated_size(block)));
-}
-
-[[maybe_unused]] const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(countAllocation, countRelease);
-
-} // namespace
-
-#else
-
-// glibc's own entry points, under the names it keeps for programs that
-// replace malloc.
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-void *__libc_memalign(size_t alignment, size_t size);
-void __libc_free(void *block);
-}
-
-namespace {
-
-void *counted(void *block)
-{
-    if (block)
-        grew(static_cast<long long>(malloc_usable_size(block)));
-    return block;
-}
-
-} // namespace
-
-extern "C" void *malloc(size_t size) noexcept
-{
-    return counted(__libc_malloc(size));
-}
-
-extern "C" void *calloc(size_t count, size_t size) noexcept
-{
-    return counted(__libc_calloc(count, size));
-}
-
-extern "C" void *realloc(void *block, size_t size) noexcept
-{
-    const size_t before = block ? malloc_usable_size(block) : 0;
-    void *moved = __libc_realloc(block, size);
-    if (moved || size == 0)
-        shrank(static_cast<long long>(before));
-    return counted(moved);
-}
-
-extern "C" void free(void *block) noexcept
-{
-    if (block)
-        shrank(static_cast<long long>(malloc_usable_size(block)));
-    __libc_free(block);
-}
-
-extern "C" void *memalign(size_t alignment, size_t size) noexcept
-{
-    return counted(__libc_memalign(alignment, size));
-}
-
-extern "C" void *aligned_alloc(size_t alignment, size_t size) noexcept
-{
-    return counted(__libc_memalign(alignment, size));
-}
-
-extern "C" int posix_memalign(void **block, size_t alignment, size_t size) noexcept
-{
-    void *aligned = counted(__libc_memalign(alignment, size));
-    if (!aligned)
-        return ENOMEM;
-    *block = aligned;
-    return 0;
-}
-
-extern "C" void *valloc(size_t size) noexcept
-{
-    return counted(__libc_memalign(size_t(sysconf(_SC_PAGESIZE)), size));
-}
-
-#endif
-
-namespace {
+using lvtest::operator<<;
 
 // What reading, drawing and changing a library may take beyond its own size:
 // the directory reader's buffer, file buffers, the small pixmaps and the
@@ -189,11 +37,11 @@ struct HeapUse {
 template<typename Work>
 HeapUse measure(Work &&work)
 {
-    g_largestOdrxRequest = 0;
-    const long long start = g_liveBytes.load();
-    g_peakBytes = start;
+    resetHeapRequests();
+    const long long start = liveHeapBytes();
+    resetPeakHeapBytes();
     work();
-    return {g_peakBytes.load() - start, g_largestOdrxRequest.load()};
+    return {peakHeapBytes() - start, heapRequests().largestRequest};
 }
 
 enum class Kind { SlideLibrary, ImageLibrary };
@@ -203,11 +51,6 @@ struct LyingLibrary {
     Kind kind;
     QByteArray bytes;
 };
-
-std::ostream &operator<<(std::ostream &out, const LyingLibrary &library)
-{
-    return out << library.name;
-}
 
 const QByteArray kSlide = SlideBuilder(400, 300).colour(3).vector(0, 0, 399, 299).fill(0, -1).fill(1, 1)
                               .fill(300, 10).fill(10, 200).fill(0, -1).end().build();
@@ -284,7 +127,7 @@ TEST_P(LyingSizes, CostNoMoreThanTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, LyingSizes, testing::ValuesIn(lyingLibraries()),
-                         [](const testing::TestParamInfo<LyingLibrary> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 // The counting itself: a block the size of a lie would show.
 TEST(HeapCounting, SeesALargeBlock)

@@ -6,6 +6,7 @@
 #include "bytes.h"
 #include "hugepictures.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -217,7 +218,7 @@ TEST_P(HugeClaims, AreRefusedByTheToolAndTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HugeClaims, testing::ValuesIn(hugePictures()),
-                         [](const testing::TestParamInfo<HugePicture> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 // Pictures within the bound still decode, top-down bitmaps included, and the
 // host draws exactly what the tool renders.

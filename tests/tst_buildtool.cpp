@@ -2,6 +2,7 @@
 // library, the library's reports as plain lines (or a bar on a terminal), and
 // failures as one line on standard error with a non-zero status.
 #include "LvImagesCore.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using lvtest::operator<<;
 
 struct ToolRun {
     int status = -1;
@@ -127,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const QString &door, const QString &wall) { return QStringLiteral("\"%1\"\n\"%2\"\n").arg(door, wall); }},
         ListRow{"utf16_with_byte_order_mark", "UTF-16LE",
                 [](const QString &door, const QString &wall) { return QStringLiteral("%1\r\n%2\r\n").arg(door, wall); }}),
-    [](const ::testing::TestParamInfo<ListRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 TEST_F(BuildToolTest, ArgumentsComeBeforeTheListAndTheListCanBeStandardInput)
 {
@@ -194,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return QStringLiteral("lvimages: %1/no/plan.slb file(s) failed to create. It cannot be written: ")
                            .arg(dir);
                    }}),
-    [](const ::testing::TestParamInfo<FailureRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 // A file size limit stands in for a full disk: the tool must not die of the
 // signal (the shell ignores it for the tool) and must fail cleanly.

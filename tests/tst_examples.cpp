@@ -4,6 +4,7 @@
 // tests/data/golden/. With LVIMAGES_UPDATE_GOLDEN=1 the drawing is written as
 // the new golden picture instead of being compared; look at it before keeping
 // it.
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include "LvImagesCore.h"
@@ -168,7 +169,7 @@ TEST_P(ExampleSlide, DrawsAsItsGoldenPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleSlide, ::testing::ValuesIn(exampleNames()),
-                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+                         lvtest::RowName());
 
 // What the examples are there to show, taken together: every kind of record,
 // every colour number, a polygon beyond the vertex limit and both byte

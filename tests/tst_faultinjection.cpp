@@ -9,6 +9,7 @@
 #include "LvImagesCore.h"
 #include "faultio.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -42,6 +43,8 @@ void PrintTo(Fault fault, std::ostream *out)
 } // namespace faultio
 
 namespace {
+
+using lvtest::operator<<;
 
 // Bytes that differ from block to block, so that a block moved to the wrong
 // place or cut short shows.
@@ -177,11 +180,6 @@ const WriterRow kWriters[] = {
      },
      kImagesCreated},
 };
-
-void PrintTo(const WriterRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 const char *faultName(faultio::Fault fault)
 {

@@ -1,6 +1,7 @@
 // The host layer the library is written against: the kernel's string class,
 // its portable string routines and system services, and the runtime heap.
 #include "LvHost.h"
+#include "namedrows.h"
 
 #include <QTextCodec>
 
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using lvtest::operator<<;
 
 CLvString text(const char *utf8)
 {
@@ -68,11 +71,6 @@ struct CompareRow {
     bool equal;
 };
 
-void PrintTo(const CompareRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class CompareNoCase : public ::testing::TestWithParam<CompareRow>
 {
 };
@@ -92,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(CLvString, CompareNoCase,
                                            CompareRow{"prefix", "door", "doors", false},
                                            CompareRow{"one_empty", "", "a", false},
                                            CompareRow{"different_letter", "door", "doer", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST(CLvString, MakeUpperConvertsInPlace)
 {
@@ -190,11 +188,6 @@ struct StrnicmpRow {
     bool equal;
 };
 
-void PrintTo(const StrnicmpRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class Strnicmp : public ::testing::TestWithParam<StrnicmpRow>
 {
 };
@@ -217,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrnicmpRow{"shorter_and_equal", "plan", "PLAN", true},
         StrnicmpRow{"prefix", "plan", "plans", false},
         StrnicmpRow{"letter_against_neighbour", "[", "{", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST(CWin32_StdLib, WcsicmpIgnoresCaseOfWholeStrings)
 {

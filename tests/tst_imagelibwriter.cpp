@@ -5,6 +5,8 @@
 // share a misreading of the format cannot agree with each other.
 #include "LvImagesCore.h"
 #include "bytes.h"
+#include "namedrows.h"
+#include "qtprinters.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -28,20 +30,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// Readable failures: text as text, bytes as their size and hex.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << bytes.size() << " bytes";
-    if (bytes.size() <= 1024)
-        *out << ": " << bytes.toHex(' ').toStdString();
-}
-
 namespace {
+
+using lvtest::operator<<;
 
 constexpr int kHeaderSize = 16;
 constexpr int kEntrySize = 272;
@@ -341,11 +332,6 @@ struct LibraryFaultRow {
     const char *sentence;
 };
 
-void PrintTo(const LibraryFaultRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class LibraryFault : public ImageLibWriterTest, public ::testing::WithParamInterface<LibraryFaultRow>
 {
 };
@@ -414,7 +400,7 @@ const LibraryFaultRow kLibraryFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LibraryFault, ::testing::ValuesIn(kLibraryFaults),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST_F(ImageLibWriterTest, LibraryNamedLikeItsOwnBackupIsRefused)
 {
@@ -433,11 +419,6 @@ struct RequestFaultRow {
     std::function<bool(ImageLibWriterTest &, QString *)> change;
     const char *sentence;
 };
-
-void PrintTo(const RequestFaultRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class RequestFault : public ImageLibWriterTest, public ::testing::WithParamInterface<RequestFaultRow>
 {
@@ -502,7 +483,7 @@ const RequestFaultRow kRequestFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RequestFault, ::testing::ValuesIn(kRequestFaults),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // What the file system sees
@@ -544,11 +525,6 @@ struct BackupNameRow {
     const char *backup;
 };
 
-void PrintTo(const BackupNameRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class BackupName : public ImageLibWriterTest, public ::testing::WithParamInterface<BackupNameRow>
 {
 };
@@ -570,7 +546,7 @@ const BackupNameRow kBackupNames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BackupName, ::testing::ValuesIn(kBackupNames),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Names outside ASCII: stored in the locale's encoding, cut only between
@@ -582,11 +558,6 @@ struct EncodedNameRow {
     QString entryName;
     QByteArray stored;
 };
-
-void PrintTo(const EncodedNameRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class EncodedName : public ImageLibWriterTest, public ::testing::WithParamInterface<EncodedNameRow>
 {
@@ -629,7 +600,7 @@ const EncodedNameRow kEncodedNames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, EncodedName, ::testing::ValuesIn(kEncodedNames),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Failing and interrupted writes. The largest file this process may write is
@@ -669,11 +640,6 @@ struct WriteFailureRow {
     std::function<bool(ImageLibWriterTest &, QString *)> change;
     QByteArray after;
 };
-
-void PrintTo(const WriteFailureRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class WriteFailure : public ImageLibWriterTest, public ::testing::WithParamInterface<WriteFailureRow>
 {
@@ -725,7 +691,7 @@ const WriteFailureRow kWriteFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteFailure, ::testing::ValuesIn(kWriteFailures),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // Runs change in a child process that the system kills at its first write past
 // limit bytes; answers the child's wait status.
@@ -753,11 +719,6 @@ struct InterruptionRow {
     std::function<bool(ImageLibWriterTest &, QString *)> change;
     qint64 newSize;
 };
-
-void PrintTo(const InterruptionRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class Interruption : public ImageLibWriterTest, public ::testing::WithParamInterface<InterruptionRow>
 {
@@ -812,7 +773,7 @@ const InterruptionRow kInterruptions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Interruption, ::testing::ValuesIn(kInterruptions),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // The host's entry points

@@ -2,6 +2,7 @@
 // listing with each block's position, and positions past 4 GiB.
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 
 namespace {
 
+using lvtest::operator<<;
+
 const QByteArray kSlide = SlideBuilder(640, 480).vector(0, 0, 639, 479).colour(3).vector(0, 479, 639, 0).end().build();
 
 struct TypeQueryCase {
@@ -24,11 +27,6 @@ struct TypeQueryCase {
     QString entry;
     int type;
 };
-
-void PrintTo(const TypeQueryCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 ImageLibraryBuilder threeKinds()
 {
@@ -74,7 +72,7 @@ TEST_P(ImageTypeQuery, AnswersTheFirstMatchingEntrysType)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ImageTypeQuery, ::testing::ValuesIn(typeQueryCases()),
-                         [](const ::testing::TestParamInfo<TypeQueryCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 TEST(ImageTypeQueryArguments, EmptyNamesAndMissingFilesGiveMinusOne)
 {

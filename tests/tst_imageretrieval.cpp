@@ -5,6 +5,7 @@
 #include "LvImagesCore.h"
 #include "countingheap.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).end().build();
 const QByteArray kWall = SlideBuilder(200, 100, true).colour(3).fill(1, 1).vector(5, 5, 6, 6).end().build();
@@ -75,11 +78,6 @@ struct SlideCase {
     Left left;
     QByteArray expected; // the slide, for Left::Slide
 };
-
-void PrintTo(const SlideCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 std::vector<SlideCase> slideCases()
 {
@@ -151,7 +149,7 @@ TEST_P(SlideFromImageLibrary, LeavesTheRecordAsTheOutcomeSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlideFromImageLibrary, ::testing::ValuesIn(slideCases()),
-                         [](const ::testing::TestParamInfo<SlideCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Bitmaps into a pixmap
@@ -162,11 +160,6 @@ struct BitmapCase {
     QString entry;
     bool drawn;
 };
-
-void PrintTo(const BitmapCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 std::vector<BitmapCase> bitmapCases()
 {
@@ -219,7 +212,7 @@ TEST_P(BitmapFromImageLibrary, DecodesOnlyAWholeBitmapEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BitmapFromImageLibrary, ::testing::ValuesIn(bitmapCases()),
-                         [](const ::testing::TestParamInfo<BitmapCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 TEST_F(ImageRetrieval, EmptyNamesGiveZero)
 {

@@ -2,6 +2,8 @@
 // image they tell from a file's content, and their refusals: one line on
 // standard error, a non-zero status, and every file as it was.
 #include "bytes.h"
+#include "namedrows.h"
+#include "qtprinters.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -20,20 +22,9 @@
 #include <string>
 #include <vector>
 
-// Readable failures: text as text, bytes as their size and hex.
-void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << bytes.size() << " bytes";
-    if (bytes.size() <= 1024)
-        *out << ": " << bytes.toHex(' ').toStdString();
-}
-
 namespace {
+
+using lvtest::operator<<;
 
 struct Entry {
     QByteArray name;
@@ -164,11 +155,6 @@ struct KindRow {
     quint16 type;
 };
 
-void PrintTo(const KindRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class KindOfImage : public ImageToolTest, public ::testing::WithParamInterface<KindRow>
 {
 };
@@ -196,7 +182,7 @@ const KindRow kKinds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, KindOfImage, ::testing::ValuesIn(kKinds),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST_F(ImageToolTest, CreateAddAndDeleteChangeOnlyTheLibrary)
 {
@@ -232,11 +218,6 @@ struct RefusalRow {
     QStringList arguments;
     const char *line; // {backup}: the backup's canonical path
 };
-
-void PrintTo(const RefusalRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class Refusal : public ImageToolTest, public ::testing::WithParamInterface<RefusalRow>
 {
@@ -301,6 +282,6 @@ const RefusalRow kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 } // namespace

@@ -13,6 +13,7 @@
 // starting and exiting (a sanitizer's leak scan takes longer than the work),
 // and a failure can be run again with the same draws.
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QDir>
@@ -44,6 +45,8 @@
 extern char **environ;
 
 namespace {
+
+using lvtest::operator<<;
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
@@ -130,11 +133,6 @@ struct KillRow {
     std::function<QStringList(const QString &dir)> arguments;
     const char *backup; // kept beside the library while the change runs; null: none
 };
-
-void PrintTo(const KillRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 const KillRow kOperations[] = {
     {"add", "images.ilb", images, imagesAdded,
@@ -453,7 +451,7 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillTest, ::testing::ValuesIn(kOperations),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // The state a kill between naming the finished replacement and renaming it
 // leaves, which the random kills above reach only now and then: the old

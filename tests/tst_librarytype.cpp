@@ -2,6 +2,7 @@
 // first bytes, through the host's two type queries and the core's.
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QFile>
@@ -15,17 +16,14 @@
 
 namespace {
 
+using lvtest::operator<<;
+
 struct TypeCase {
     std::string name;
     QByteArray bytes;
     int code;
     qint64 positionAfter; // where the open-file query leaves the file
 };
-
-void PrintTo(const TypeCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 QByteArray versionOneAfter(const QByteArray &first8, int size)
 {
@@ -96,7 +94,7 @@ TEST_P(LibraryType, CoreAgreesAndKeepsThePosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LibraryType, ::testing::ValuesIn(typeCases()),
-                         [](const ::testing::TestParamInfo<TypeCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 TEST(LibraryTypeByName, NoFileGivesZero)
 {

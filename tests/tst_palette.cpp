@@ -1,5 +1,6 @@
 // The colour index palette: slide colour numbers to 0x00BBGGRR colour values.
 #include "LvImages.h"
+#include "namedrows.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 
 namespace {
+
+using lvtest::operator<<;
 
 struct Rgb {
     int red;
@@ -36,11 +39,6 @@ struct ColourRow {
     Rgb rgb;
 };
 
-void PrintTo(const ColourRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class PaletteColour : public ::testing::TestWithParam<ColourRow>
 {
 };
@@ -64,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourRow{"white_7", 7, {255, 255, 255}},
                       ColourRow{"grey_8", 8, {102, 102, 102}},
                       ColourRow{"grey_9", 9, {178, 178, 178}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     Computed, PaletteColour,
@@ -88,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourRow{"magenta_210", 210, {255, 0, 255}},
                       ColourRow{"last_hue_240", 240, {255, 0, 63}},
                       ColourRow{"last_computed_249", 249, {38, 19, 19}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 INSTANTIATE_TEST_SUITE_P(
     GreyRamp, PaletteColour,
@@ -98,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourRow{"ramp_253", 253, {178, 178, 178}},
                       ColourRow{"ramp_254", 254, {216, 216, 216}},
                       ColourRow{"ramp_255", 255, {255, 255, 255}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST(Palette, GreysEightAndNineAreRampGreys)
 {

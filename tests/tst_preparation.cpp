@@ -1,6 +1,8 @@
 // Preparing a slide list: which listed files become directory nodes, under
 // what names, at what offsets in the data area, and the one report it makes.
 #include "LvImagesCore.h"
+#include "countingheap.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -10,31 +12,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <vector>
 
-// Every node the library obtains passes through here on its way to the
-// runtime heap, so that a test can refuse the Nth request.
 namespace {
 
-int allocationsLeft = -1; // below 0: never refuse
-
-const auto runtimeAlloc = reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "_Z9odrxAllocm"));
-
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    if (allocationsLeft == 0)
-        return nullptr;
-    if (allocationsLeft > 0)
-        --allocationsLeft;
-    return runtimeAlloc(size);
-}
-
-namespace {
+using lvtest::operator<<;
 
 // Names are the upper-case 8-bit form in the locale's encoding; tests that
 // look at bytes outside ASCII choose the encoding.
@@ -59,14 +42,14 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         reports.clear();
         reportAnswer = 7; // never looked at
-        allocationsLeft = -1;
+        refuseAllocation(0);
         // Former contents of the head do not matter: it is cleared when filled.
         std::memset(&m_head, 0x5a, sizeof m_head);
         m_head.next = nullptr;
     }
     void TearDown() override
     {
-        allocationsLeft = -1;
+        refuseAllocation(0);
         DelEntryLibList(&m_head);
     }
 
@@ -209,9 +192,9 @@ TEST_F(PreparationTest, ANodeThatCannotBeObtainedEndsPreparationSilently)
         DelEntryLibList(&m_head);
         m_head.next = nullptr;
         m_count = 0;
-        allocationsLeft = granted;
+        refuseAllocationsFrom(granted + 1);
         EXPECT_FALSE(prepare({file(QStringLiteral("a.sld"), 1), file(QStringLiteral("b.sld"), 2)}));
-        allocationsLeft = -1;
+        refuseAllocation(0);
         EXPECT_EQ(m_count, 1 + granted);
         EXPECT_EQ(nodes().size(), size_t(1 + granted));
         EXPECT_TRUE(reports.empty());
@@ -251,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QStringLiteral("D\u00c9J\u00c0").toUtf8()},
                       NameRow{"upper_case_longer_than_the_node", kGrowingName + QStringLiteral(".sld"),
                               kGrowingNameCut}),
-    [](const ::testing::TestParamInfo<NameRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 struct FitRow {
     const char *label;
@@ -289,6 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
         FitRow{"first_letter_too_wide", "UTF-8", kSmile, 3, QByteArray()},
         FitRow{"one_byte_encoding", "ISO-8859-1", QStringLiteral("A") + kEAcute.repeated(40), 32,
                QByteArray("A") + QByteArray(31, char(0xc9))}),
-    [](const ::testing::TestParamInfo<FitRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 } // namespace

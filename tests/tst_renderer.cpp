@@ -4,6 +4,7 @@
 // own, from the lines and polygons each slide is known to hold, so that a
 // fault in the record walk or the fit shows as a pixel difference.
 #include "LvImagesCore.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -21,6 +22,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
@@ -240,15 +243,7 @@ const RecordCase kRecordCases[] = {
      {line(kBlack, {5, 5}, {95, 95})}},
 };
 
-struct RecordParam {
-    const RecordCase *row;
-    bool bigEndian;
-};
-
-void PrintTo(const RecordParam &param, std::ostream *os)
-{
-    *os << param.row->name << (param.bigEndian ? " (big-endian)" : " (little-endian)");
-}
+using RecordParam = lvtest::InByteOrder<RecordCase>;
 
 class RecordDrawing : public testing::TestWithParam<RecordParam>
 {
@@ -277,19 +272,8 @@ TEST_P(RecordDrawing, DrawsExactlyTheExpectedShapes)
                     QLatin1String(row.name) + (GetParam().bigEndian ? QStringLiteral("-big") : QStringLiteral("-little")));
 }
 
-std::vector<RecordParam> recordParams()
-{
-    std::vector<RecordParam> params;
-    for (const RecordCase &row : kRecordCases)
-        for (bool big : {false, true})
-            params.push_back({&row, big});
-    return params;
-}
-
-INSTANTIATE_TEST_SUITE_P(Records, RecordDrawing, testing::ValuesIn(recordParams()),
-                         [](const testing::TestParamInfo<RecordParam> &info) {
-                             return std::string(info.param.row->name) + (info.param.bigEndian ? "_big" : "_little");
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, RecordDrawing, testing::ValuesIn(lvtest::inBothByteOrders(kRecordCases)),
+                         lvtest::RowName());
 
 // ----- fitting the slide into the rectangle ----------------------------------------
 
@@ -312,11 +296,6 @@ struct FitCase {
     QPoint origin; // where the slide point (0, 0) lands
     QPoint corner; // where (highX, highY) lands
 };
-
-void PrintTo(const FitCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class SlideFit : public testing::TestWithParam<FitCase>
 {
@@ -342,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FitCase{"wide_slide_in_square", 1000, 500, {0, 0, 400, 400}, {0, 300}, {400, 100}},
                     FitCase{"wide_slide_in_tall_rect", 1000, 500, {10, 20, 110, 220}, {10, 145}, {110, 95}},
                     FitCase{"tall_slide_in_square", 500, 1000, {0, 0, 400, 400}, {100, 400}, {300, 0}}),
-    [](const testing::TestParamInfo<FitCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 // A slide of lines, polygons and colours at scales that truncate, drawn into
 // rectangles of every proportion.
@@ -380,11 +359,6 @@ struct RectCase {
     Rect rect;
 };
 
-void PrintTo(const RectCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class PixelExact : public testing::TestWithParam<RectCase>
 {
 };
@@ -408,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Rectangles, PixelExact,
                                          RectCase{"partly_outside_the_pixmap", {-50, -40, 250, 200}},
                                          RectCase{"reversed_corners", {280, 240, 20, 30}},
                                          RectCase{"tiny", {100, 100, 113, 109}}),
-                         [](const testing::TestParamInfo<RectCase> &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST(Renderer, SwappedByteOrderDrawsTheSamePixels)
 {
@@ -448,11 +422,6 @@ struct AbandonCase {
     bool wholeRecord; // an end record after it makes the slide complete
 };
 
-void PrintTo(const AbandonCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class Abandoned : public testing::TestWithParam<AbandonCase>
 {
 };
@@ -488,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AbandonCase{"offset_vector_with_two_bytes", [](SlideBuilder &b) { b.word(0xfb01).raw("\x02\x03"); }, false},
                     AbandonCase{"complete_endpoint_vector_last", [](SlideBuilder &b) { b.endpoint(5, -5); }, true},
                     AbandonCase{"endpoint_vector_without_byte", [](SlideBuilder &b) { b.word(0xfe05); }, false}),
-    [](const testing::TestParamInfo<AbandonCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST(Renderer, EmptyRecordDataDrawsNothingAndSucceeds)
 {
@@ -573,11 +542,6 @@ struct HostileCase {
     bool resultFixed; // the geometry is drawable, so the slide draws with 1
 };
 
-void PrintTo(const HostileCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class HostileGeometry : public testing::TestWithParam<HostileCase>
 {
 };
@@ -620,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"empty_pixmap", 100, 100, {0, 0, 50, 50}, {0, 0}, false},
                     HostileCase{"one_pixel_pixmap", 100, 100, {0, 0, 50, 50}, {1, 1}, true},
                     HostileCase{"fitted_height_zero", 65535, 1, {0, 0, 1, 1}, {4, 4}, false}),
-    [](const testing::TestParamInfo<HostileCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 // Endpoint vectors of (127, 127), enough of them to carry the last point past
 // 2^31 in both coordinates: the sums wrap, and the points scaled from them are

@@ -4,6 +4,7 @@
 #include "LvImagesCore.h"
 #include "countingheap.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 const QByteArray kDoor = SlideBuilder(400, 300).vector(0, 0, 399, 299).end().build();
 const QByteArray kWall = SlideBuilder(400, 300).colour(1).vector(10, 10, 20, 20).vector(5, 5, 6, 6).end().build();
@@ -39,11 +42,6 @@ struct FetchCase {
     QString slide;
     QByteArray expected; // the whole slide as it should come back; empty: not found
 };
-
-void PrintTo(const FetchCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 std::vector<FetchCase> fetchCases()
 {
@@ -155,7 +153,7 @@ TEST_P(Retrieval, ThroughTheCore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Retrieval, ::testing::ValuesIn(fetchCases()),
-                         [](const ::testing::TestParamInfo<FetchCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 class RetrievalLayers : public ::testing::Test
 {

@@ -4,6 +4,7 @@
 #include "LvImagesCore.h"
 #include "countingheap.h"
 #include "librarybuilder.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QFile>
@@ -18,6 +19,8 @@
 
 namespace {
 
+using lvtest::operator<<;
+
 struct Node {
     std::string name;
     uint32_t offset;
@@ -29,11 +32,6 @@ struct DirectoryCase {
     int result;
     std::vector<Node> chain;
 };
-
-void PrintTo(const DirectoryCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 QByteArray slideBytes(int size)
 {
@@ -149,7 +147,7 @@ TEST_P(SlideLibDirectory, ListingAgreesWithTheChain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlideLibDirectory, ::testing::ValuesIn(directoryCases()),
-                         [](const ::testing::TestParamInfo<DirectoryCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 TEST(SlideLibDirectoryChain, RefusesNullArgumentsAndUnopenableFiles)
 {
@@ -219,11 +217,6 @@ struct ListingCase {
     std::vector<qint64> sizes;
 };
 
-void PrintTo(const ListingCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class SlideLibListing : public ::testing::TestWithParam<ListingCase>
 {
 };
@@ -258,7 +251,7 @@ TEST_P(SlideLibListing, SizesFollowFromThePositions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlideLibListing, ::testing::ValuesIn(listingCases()),
-                         [](const ::testing::TestParamInfo<ListingCase> &info) { return info.param.name; });
+                         lvtest::RowName());
 
 TEST(SlideLibListingErrors, SayWhyAFileIsNoLibrary)
 {

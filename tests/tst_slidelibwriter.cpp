@@ -2,6 +2,7 @@
 // callback in their order, and what a failed build leaves behind (nothing new,
 // and the library that was there before, byte for byte).
 #include "LvImagesCore.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using lvtest::operator<<;
 
 // A slide of exactly size bytes (at least 43) that draws: a colour, vectors,
 // an end record, then padding.
@@ -219,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"longer_than_32_bytes", QString(40, QLatin1Char('k')), QByteArray(32, 'K')},
                       NameRow{"two_byte_letter_across_the_end", QStringLiteral("a") + kEAcute.repeated(16),
                               (QStringLiteral("A") + QString(QChar(0x00c9)).repeated(15)).toUtf8()}),
-    [](const ::testing::TestParamInfo<NameRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 TEST_F(WriterTest, AnEmptyFirstNameGivesUpSilently)
 {
@@ -255,7 +258,7 @@ TEST_P(InvalidInputTest, IsRefusedWithOneReport)
 INSTANTIATE_TEST_SUITE_P(Inputs, InvalidInputTest,
                          ::testing::Values(InputRow{"no_files", false, true}, InputRow{"no_library", true, false},
                                            InputRow{"neither", false, false}),
-                         [](const ::testing::TestParamInfo<InputRow> &info) { return std::string(info.param.label); });
+                         lvtest::RowName());
 
 class MissingFileTest : public WriterTest, public ::testing::WithParamInterface<int>
 {
@@ -384,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QDir().mkpath(p);
                   },
                   "cannot be opened any more: file to open is a directory"}),
-    [](const ::testing::TestParamInfo<ChangeRow> &info) { return std::string(info.param.label); });
+    lvtest::RowName());
 
 // The file size limit makes the Nth byte written fail, as a full disk would:
 // for every N short of the whole library the build fails, the old library

@@ -2,6 +2,8 @@
 // whole slide file or from a block inside a bigger file, the holders that own
 // the record data, and the byte routines the record walk reads with.
 #include "LvImagesCore.h"
+#include "countingheap.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 
 #include <QBuffer>
@@ -10,46 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstring>
 #include <ostream>
 
-// Every block the library obtains or releases passes through these two on its
-// way to the runtime heap, so that a test sees what was asked for (or that
-// nothing was) and can refuse a request. The runtime's own pair is found under
-// its C++ (Itanium) names.
 namespace {
 
-struct HeapWatch {
-    int allocations = 0;
-    int releases = 0;
-    size_t lastRequest = 0;
-    bool refuse = false;
-};
-
-HeapWatch heap;
-
-const auto runtimeAlloc = reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "_Z9odrxAllocm"));
-const auto runtimeFree = reinterpret_cast<void (*)(void *)>(dlsym(RTLD_NEXT, "_Z8odrxFreePv"));
-
-} // namespace
-
-void *odrxAlloc(size_t size)
-{
-    ++heap.allocations;
-    heap.lastRequest = size;
-    return heap.refuse ? nullptr : runtimeAlloc(size);
-}
-
-void odrxFree(void *block)
-{
-    ++heap.releases;
-    runtimeFree(block);
-}
-
-namespace {
+using lvtest::operator<<;
 
 // Record bytes that differ from their neighbours, so that a block read from
 // the wrong place shows.
@@ -90,8 +59,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(runtimeAlloc && runtimeFree) << "the runtime heap was not found";
-        heap = HeapWatch();
+        ASSERT_TRUE(runtimeHeapFound()) << "the runtime heap was not found";
+        resetHeapRequests();
+        refuseAllocation(0);
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -112,11 +82,6 @@ struct ByteOrderRow {
     bool bigEndian;
     uint16_t testNumber;
 };
-
-void PrintTo(const ByteOrderRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class AcceptedByteOrder : public SlideReaderTest,
                           public ::testing::WithParamInterface<ByteOrderRow>
@@ -142,7 +107,7 @@ TEST_P(AcceptedByteOrder, KeepsHeaderExactlyAsStored)
 INSTANTIATE_TEST_SUITE_P(SlideReader, AcceptedByteOrder,
                          ::testing::Values(ByteOrderRow{"bytes_34_12", false, 0x1234},
                                            ByteOrderRow{"bytes_12_34_not_swapped", true, 0x3412}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Rejected slides: nothing is allocated, the holder stays empty, and the core
@@ -154,11 +119,6 @@ struct RejectedRow {
     int32_t dataLengthOnEntry;
     const char *reason;
 };
-
-void PrintTo(const RejectedRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
 
 class RejectedSlide : public SlideReaderTest, public ::testing::WithParamInterface<RejectedRow>
 {
@@ -183,7 +143,7 @@ TEST_P(RejectedSlide, FailsBeforeAnyBlockIsObtained)
     EXPECT_EQ(why, QString::fromUtf8(row.reason));
     EXPECT_EQ(slide.data, nullptr);
 
-    EXPECT_EQ(heap.allocations, 0) << "last request: " << heap.lastRequest << " bytes";
+    EXPECT_EQ(heapRequests().allocations, 0) << "last request: " << heapRequests().lastRequest << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "it claims 69 bytes of records but only 29 remain"},
         RejectedRow{"claim_of_2GB_on_200_bytes", slideOfSize(200), INT32_MAX,
                     "it claims 2147483616 bytes of records but only 169 remain"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST_F(SlideReaderTest, MissingFileLeavesRecordUntouched)
 {
@@ -236,11 +196,6 @@ struct WholeFileRow {
     int32_t dataLength;
 };
 
-void PrintTo(const WholeFileRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class WholeSlideFile : public SlideReaderTest, public ::testing::WithParamInterface<WholeFileRow>
 {
 };
@@ -256,8 +211,8 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
     EXPECT_EQ(recordData(holder.slide), bytes.mid(31));
     // Even a slide that is only a header gets its own (empty) block.
     EXPECT_TRUE(holder.IsValid());
-    EXPECT_EQ(heap.allocations, 1);
-    EXPECT_EQ(heap.lastRequest, size_t(GetParam().dataLength));
+    EXPECT_EQ(heapRequests().allocations, 1);
+    EXPECT_EQ(heapRequests().lastRequest, size_t(GetParam().dataLength));
 
     SlideStruct slide;
     std::memset(&slide, 0, sizeof slide);
@@ -269,7 +224,7 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
 INSTANTIATE_TEST_SUITE_P(SlideReader, WholeSlideFile,
                          ::testing::Values(WholeFileRow{"file_of_500_bytes", 500, 469},
                                            WholeFileRow{"header_only", 31, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 TEST_F(SlideReaderTest, BlockInsideBiggerFileReadsOnlyItsTotalLength)
 {
@@ -296,12 +251,12 @@ TEST_F(SlideReaderTest, RefusedBlockFailsWithEmptyHolder)
 {
     QFile file(writeFile(QStringLiteral("refused.sld"), slideOfSize(100)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    heap.refuse = true;
+    refuseAllocationsFrom(1);
 
     C_SLD holder;
     EXPECT_EQ(OpenSlideFileHandle(&file, &holder.slide), 0);
     EXPECT_FALSE(holder.IsValid());
-    EXPECT_EQ(heap.lastRequest, 69u);
+    EXPECT_EQ(heapRequests().lastRequest, 69u);
 
     ASSERT_TRUE(file.seek(0));
     SlideStruct slide;
@@ -339,11 +294,6 @@ struct CutShortRow {
     const char *reason;
 };
 
-void PrintTo(const CutShortRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class CutShortRead : public SlideReaderTest, public ::testing::WithParamInterface<CutShortRow>
 {
 };
@@ -359,19 +309,19 @@ TEST_P(CutShortRead, ReleasesBlockAndClearsRecord)
         QString why;
         EXPECT_FALSE(lv::readSlide(device, holder.slide.dataLength, holder.slide, &why));
         EXPECT_EQ(why, QString::fromUtf8(GetParam().reason));
-        EXPECT_EQ(heap.allocations, 1);
-        EXPECT_EQ(heap.releases, 1);
+        EXPECT_EQ(heapRequests().allocations, 1);
+        EXPECT_EQ(heapRequests().releases, 1);
         EXPECT_TRUE(isAllZero(holder.slide));
         EXPECT_FALSE(holder.IsValid());
     }
-    EXPECT_EQ(heap.releases, 1) << "the holder released a block it no longer owned";
+    EXPECT_EQ(heapRequests().releases, 1) << "the holder released a block it no longer owned";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SlideReader, CutShortRead,
     ::testing::Values(CutShortRow{"records_cut_after_19_bytes", 50, "its records end after 19 of 69 bytes"},
                       CutShortRow{"records_missing", 31, "its records end after 0 of 69 bytes"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Releasing records
@@ -385,11 +335,11 @@ TEST_F(SlideReaderTest, DestroySlideDataClearsAndReleasesOnce)
 
     EXPECT_EQ(CLvImages::DestroySlideData(&slide), 0);
     EXPECT_TRUE(isAllZero(slide));
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 
     EXPECT_EQ(CLvImages::DestroySlideData(&slide), 0);
     EXPECT_TRUE(isAllZero(slide));
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 }
 
 TEST_F(SlideReaderTest, HolderStartsEmptyAndReleasesItsBlock)
@@ -400,9 +350,9 @@ TEST_F(SlideReaderTest, HolderStartsEmptyAndReleasesItsBlock)
         EXPECT_TRUE(isAllZero(holder.slide));
         EXPECT_FALSE(holder.IsValid());
         ASSERT_EQ(holder.OpenSLD(path), 1);
-        EXPECT_EQ(heap.releases, 0);
+        EXPECT_EQ(heapRequests().releases, 0);
     }
-    EXPECT_EQ(heap.releases, 1);
+    EXPECT_EQ(heapRequests().releases, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,11 +446,6 @@ struct TwoBytesRow {
     int advance;
 };
 
-void PrintTo(const TwoBytesRow &row, std::ostream *out)
-{
-    *out << row.name;
-}
-
 class SwapReadTwoBytesTest : public ::testing::TestWithParam<TwoBytesRow>
 {
 };
@@ -523,6 +468,6 @@ INSTANTIATE_TEST_SUITE_P(ByteRoutines, SwapReadTwoBytesTest,
                                            TwoBytesRow{"two_left_as_stored", 2, 0, 0x1234, 0, 2},
                                            TwoBytesRow{"two_left_swapped", 2, 1, 0x3412, 0, 2},
                                            TwoBytesRow{"more_left", 10, 0, 0x1234, 8, 2}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         lvtest::RowName());
 
 } // namespace

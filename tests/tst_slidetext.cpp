@@ -2,6 +2,7 @@
 // either byte order, and a text made in the other order is the same slide
 // with its 16-bit values swapped, drawing the same pixels.
 #include "LvImagesCore.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -13,6 +14,8 @@
 #include <functional>
 
 namespace {
+
+using lvtest::operator<<;
 
 QString textOf(const QByteArray &bytes)
 {
@@ -103,24 +106,7 @@ QByteArray buildCase(const TextCase &row, bool bigEndian)
     return bytes;
 }
 
-struct TextParam {
-    const TextCase *row;
-    bool bigEndian;
-};
-
-void PrintTo(const TextParam &param, std::ostream *os)
-{
-    *os << param.row->name << (param.bigEndian ? " (big-endian)" : " (little-endian)");
-}
-
-std::vector<TextParam> textParams()
-{
-    std::vector<TextParam> params;
-    for (const TextCase &row : kTextCases)
-        for (bool big : {false, true})
-            params.push_back({&row, big});
-    return params;
-}
+using TextParam = lvtest::InByteOrder<TextCase>;
 
 class TextRoundTrip : public testing::TestWithParam<TextParam>
 {
@@ -158,10 +144,8 @@ TEST_P(TextRoundTrip, OtherOrderDrawsTheSamePixels)
     EXPECT_EQ(a.toImage(), b.toImage());
 }
 
-INSTANTIATE_TEST_SUITE_P(Slides, TextRoundTrip, testing::ValuesIn(textParams()),
-                         [](const testing::TestParamInfo<TextParam> &info) {
-                             return std::string(info.param.row->name) + (info.param.bigEndian ? "_big" : "_little");
-                         });
+INSTANTIATE_TEST_SUITE_P(Slides, TextRoundTrip, testing::ValuesIn(lvtest::inBothByteOrders(kTextCases)),
+                         lvtest::RowName());
 
 // ----- the canonical text ----------------------------------------------------------
 
@@ -170,11 +154,6 @@ struct CanonicalCase {
     std::function<void(SlideBuilder &)> records;
     const char *recordLines;
 };
-
-void PrintTo(const CanonicalCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class CanonicalText : public testing::TestWithParam<CanonicalCase>
 {
@@ -226,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "words 0xfb01                     ; a record whose one-byte operands run out: drawing is "
                       "abandoned here\n"
                       "bytes 02 03 04\n"}),
-    [](const testing::TestParamInfo<CanonicalCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST(SlideText, MinimalTextTakesTheHeaderDefaults)
 {
@@ -259,11 +238,6 @@ struct ErrorCase {
     const char *order;
     const char *message;
 };
-
-void PrintTo(const ErrorCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 class TextErrors : public testing::TestWithParam<ErrorCase>
 {
@@ -298,6 +272,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"id_not_quoted", "id AutoCAD\n", "", "line 1: the id is not a quoted text"},
         ErrorCase{"no_high_line", "vector 1 2 3 4\n", "", "there is no \"high\" line giving the slide's width and height"},
         ErrorCase{"unknown_requested_order", "high 10 10\n", "middle", "the byte order is \"little\" or \"big\", not \"middle\""}),
-    [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 } // namespace

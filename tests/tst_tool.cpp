@@ -2,6 +2,7 @@
 // output on success; on failure a non-zero status, one line on standard error
 // naming the file at fault, and no output file.
 #include "LvImagesCore.h"
+#include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -18,6 +19,8 @@
 #include <functional>
 
 namespace {
+
+using lvtest::operator<<;
 
 struct ToolRun {
     int exitCode = -1;
@@ -93,11 +96,6 @@ struct FailureCase {
     const char *namedFile; // a file of the test directory the message names, or ""
     const char *output;    // an output the failure must not leave behind, or ""
 };
-
-void PrintTo(const FailureCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
 
 const QByteArray kSlide = sampleSlide(false).build();
 const QByteArray kAbandoned = SlideBuilder().vector(1, 2, 3, 4).offset(1, 1, 1, 1).build();
@@ -221,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            p("folder")};
                     },
                     "folder", ""}),
-    [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST_F(Tool, BrokenTextNamesItsLine)
 {
@@ -282,11 +280,6 @@ struct RenderCase {
     QColor background;
 };
 
-void PrintTo(const RenderCase &row, std::ostream *os)
-{
-    *os << row.name;
-}
-
 class ToolRender : public Tool, public testing::WithParamInterface<RenderCase>
 {
 };
@@ -325,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QSize(200, 150), Qt::white},
                     RenderCase{"big_endian_on_red", true, {QStringLiteral("--size"), QStringLiteral("97x301"), QStringLiteral("--background"), QStringLiteral("#ff0000")},
                                QSize(97, 301), Qt::red}),
-    [](const testing::TestParamInfo<RenderCase> &info) { return std::string(info.param.name); });
+    lvtest::RowName());
 
 TEST_F(Tool, RenderSvgIsAnSvgDocumentOfTheSize)
 {
