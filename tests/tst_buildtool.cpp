@@ -3,6 +3,7 @@
 // failures as one line on standard error with a non-zero status.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QProcess>

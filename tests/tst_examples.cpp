@@ -5,6 +5,7 @@
 // the new golden picture instead of being compared; look at it before keeping
 // it.
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include "LvImagesCore.h"
 

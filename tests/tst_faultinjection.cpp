@@ -10,6 +10,7 @@
 #include "faultio.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,7 @@
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,7 +39,7 @@ ImageLibraryBuilder threeKinds()
 std::vector<TypeQueryCase> typeQueryCases()
 {
     const QByteArray library = threeKinds().build();
-    const QByteArray cutInThirdEntry = threeKinds().cutDirectoryAt(2 * 272 + 100).build();
+    const QByteArray cutInThirdEntry = threeKinds().cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 100).build();
     return {
         {"bitmap", library, QStringLiteral("PICTURE"), 0},
         {"metafile", library, QStringLiteral("NOTE"), 1},
@@ -100,7 +101,7 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
     ASSERT_TRUE(lv::readLibraryListingFile(path, &listing, &why)) << why.toStdString();
     EXPECT_EQ(listing.kind, lv::LibraryKind::ImageLibrary);
     ASSERT_EQ(listing.entries.size(), 3u);
-    const qint64 dataStart = 16 + 3 * 272;
+    const qint64 dataStart = ImageLibraryFormat::entryAt(3);
     const std::vector<qint64> positions = {dataStart, dataStart + 10, dataStart + 30};
     const std::vector<quint16> types = {0, 1, 2};
     for (size_t i = 0; i < 3; ++i) {
@@ -121,7 +122,7 @@ TEST(ImageLibraryListing, ShortDirectoryAndOverlongBlocksAreNamed)
 {
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.ilb"));
-    writeTestFile(cut, threeKinds().cutDirectoryAt(2 * 272 + 100).build());
+    writeTestFile(cut, threeKinds().cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 100).build());
     lv::LibraryListing listing;
     QString why;
     EXPECT_FALSE(lv::readLibraryListingFile(cut, &listing, &why));

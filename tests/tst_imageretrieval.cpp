@@ -104,7 +104,7 @@ std::vector<SlideCase> slideCases()
         {"size_past_the_end", ImageLibraryBuilder().entryClaiming("DOOR", 2, kDoor.size() + 1, kDoor).build(),
          QStringLiteral("DOOR"), Left::Zeroed, {}},
         {"directory_shorter_than_its_count",
-         ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WALL", 2, kWall).cutDirectoryAt(272 + 100).build(),
+         ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WALL", 2, kWall).cutDirectoryAt(ImageLibraryFormat::kEntrySize + 100).build(),
          QStringLiteral("DOOR"), Left::Zeroed, {}},
     };
 }

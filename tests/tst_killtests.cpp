@@ -14,6 +14,7 @@
 // and a failure can be run again with the same draws.
 #include "librarybuilder.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

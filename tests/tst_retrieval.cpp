@@ -203,7 +203,7 @@ TEST_F(RetrievalLayers, ShortImageDirectoryFailsButKeepsTheMatchedLength)
                                                              .entry("DOOR", 2, kDoor)
                                                              .entry("WALL", 2, kWall)
                                                              .entry("WINDOW", 2, kWindow)
-                                                             .cutDirectoryAt(2 * 272 + 50)
+                                                             .cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 50)
                                                              .build());
     C_SLD sld;
     EXPECT_EQ(CLvImages::LVLB_GetSLD(sld, cut, QStringLiteral("DOOR")), 0);

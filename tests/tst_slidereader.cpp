@@ -3,6 +3,7 @@
 // the record data, and the byte routines the record walk reads with.
 #include "LvImagesCore.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QBuffer>
 #include <QFile>

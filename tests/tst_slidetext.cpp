@@ -14,6 +14,24 @@
 
 namespace {
 
+// The id line as the text form writes it: the id's bytes up to its 0, quoted,
+// with control bytes escaped.
+QString idLine()
+{
+    QString line = QStringLiteral("id \"");
+    for (const char c : QByteArray(SlideFormat::id().constData())) {
+        if (c == '\r')
+            line += QStringLiteral("\\r");
+        else if (c == '\n')
+            line += QStringLiteral("\\n");
+        else if (uchar(c) < 0x20)
+            line += QString::asprintf("\\x%02x", uchar(c));
+        else
+            line += QLatin1Char(c);
+    }
+    return line + QStringLiteral("\"\n");
+}
+
 QString textOf(const QByteArray &bytes)
 {
     auto holder = slideFrom(bytes);
@@ -184,13 +202,13 @@ TEST_P(CanonicalText, OneLinePerRecord)
 {
     SlideBuilder builder(1000, 500, true);
     GetParam().records(builder);
-    const QString header = QStringLiteral("id \"AutoCAD Slide\\r\\n\\x1a\"\n"
-                                          "type 86\n"
-                                          "level 2\n"
-                                          "high 1000 500\n"
-                                          "aspect 20000000\n"
-                                          "hardware-fill 0\n"
-                                          "order big\n");
+    const QString header = idLine()
+        + QStringLiteral("type 86\n"
+                         "level 2\n"
+                         "high 1000 500\n"
+                         "aspect 20000000\n"
+                         "hardware-fill 0\n"
+                         "order big\n");
     EXPECT_EQ(textOf(builder.build()).toStdString(),
               (header + QString::fromLatin1(GetParam().recordLines)).toStdString());
 }
@@ -295,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown_order", "order middle\nhigh 10 10\n", "", "line 1: order is \"little\" or \"big\", not \"middle\""},
         ErrorCase{"unknown_escape", "id \"a\\qb\"\nhigh 10 10\n", "", "line 1: unknown escape \\q in the id"},
         ErrorCase{"id_too_long", "id \"123456789012345678\"\n", "", "line 1: the id has 18 bytes; it holds at most 17"},
-        ErrorCase{"id_not_quoted", "id AutoCAD\n", "", "line 1: the id is not a quoted text"},
+        ErrorCase{"id_not_quoted", "id unquoted\n", "", "line 1: the id is not a quoted text"},
         ErrorCase{"no_high_line", "vector 1 2 3 4\n", "", "there is no \"high\" line giving the slide's width and height"},
         ErrorCase{"unknown_requested_order", "high 10 10\n", "middle", "the byte order is \"little\" or \"big\", not \"middle\""}),
     [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
