@@ -1,39 +1,48 @@
-// The signatures of the three formats, the one place outside the library
-// where they are written.
+// The fixed bytes of the three formats, the one place outside the library
+// where they are written, and the byte printer.
 #include "formatkit.h"
 
 #include <ostream>
 
-namespace SlideFormat {
-QByteArray id()
-{
-    return QByteArray("AutoCAD Slide\r\n\x1a\0", kIdSize);
-}
-} // namespace SlideFormat
+namespace {
 
-namespace SlideLibraryFormat {
-QByteArray signature()
-{
-    return QByteArray("AutoCAD Slide Library 1.0", kSignatureSize);
-}
+// Each checked against the size its layout gives it; a literal's size counts
+// its terminating 0, which the id, the header tail and the magic store too.
+constexpr char kSlideId[] = "AutoCAD Slide\r\n\x1a";
+constexpr char kSlideLibrarySignature[] = "AutoCAD Slide Library 1.0";
+constexpr char kSlideLibraryHeaderTail[] = "\r\n\x1a\0\0\0";
+constexpr char kImageLibraryMagic[] = "IMGLIB ";
+static_assert(sizeof kSlideId == SlideFormat::kIdSize, "the slide id");
+static_assert(sizeof kSlideLibrarySignature - 1 == SlideLibraryFormat::kSignatureSize, "the signature");
+static_assert(sizeof kSlideLibraryHeaderTail == SlideLibraryFormat::kHeaderTailSize, "the header tail");
+static_assert(sizeof kImageLibraryMagic == ImageLibraryFormat::kMagicSize, "the magic");
 
-QByteArray headerTail()
-{
-    return QByteArray("\r\n\x1a\0\0\0\0", kHeaderTailSize);
-}
-} // namespace SlideLibraryFormat
+} // namespace
 
-namespace ImageLibraryFormat {
-QByteArray magic()
+QByteArray SlideFormat::id()
 {
-    return QByteArray("IMGLIB \0", kMagicSize);
+    return QByteArray(kSlideId, sizeof kSlideId);
 }
 
-QByteArray magicText()
+QByteArray SlideLibraryFormat::signature()
 {
-    return QByteArray(magic().constData());
+    return QByteArray(kSlideLibrarySignature, kSignatureSize);
 }
-} // namespace ImageLibraryFormat
+
+QByteArray SlideLibraryFormat::headerTail()
+{
+    return QByteArray(kSlideLibraryHeaderTail, sizeof kSlideLibraryHeaderTail);
+}
+
+QByteArray ImageLibraryFormat::magic()
+{
+    return QByteArray(kImageLibraryMagic, sizeof kImageLibraryMagic);
+}
+
+QByteArray ImageLibraryFormat::magicText()
+{
+    return QByteArray(kImageLibraryMagic);
+}
 
 QByteArray fixedField(const QByteArray &bytes, int size)
 {
