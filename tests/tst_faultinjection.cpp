@@ -58,7 +58,7 @@ QByteArray block(int size, int seed)
 QByteArray slideOfSize(int size, int seed)
 {
     SlideBuilder builder;
-    int length = 31 + 2;
+    int length = SlideFormat::kHeaderSize + 2;
     for (int i = 0; length + 8 <= size; ++i, length += 8)
         builder.vector(i % 1000, seed, 999 - i % 1000, 499);
     QByteArray bytes = builder.end().build();

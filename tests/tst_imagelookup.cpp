@@ -162,7 +162,7 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
 
     C_SLD sld;
     ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, path, QStringLiteral("door")), 1);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(sld.slide.data), sld.slide.dataLength), kSlide.mid(31));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(sld.slide.data), sld.slide.dataLength), kSlide.mid(SlideFormat::kHeaderSize));
     EXPECT_EQ(CLvImages::LVLB_GetImageType(path, QStringLiteral("DOOR")), 2);
 
     lv::LibraryListing listing;
@@ -171,7 +171,7 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
     EXPECT_EQ(listing.entries.at(2).position, doorPosition);
     C_SLD fetched;
     ASSERT_TRUE(lv::fetchLibrarySlide(path, QStringLiteral("Door"), fetched.slide, &why)) << why.toStdString();
-    EXPECT_EQ(fetched.slide.dataLength, kSlide.size() - 31);
+    EXPECT_EQ(fetched.slide.dataLength, kSlide.size() - SlideFormat::kHeaderSize);
 }
 
 } // namespace

@@ -128,8 +128,8 @@ TEST_P(SlideFromImageLibrary, LeavesTheRecordAsTheOutcomeSays)
     switch (row.left) {
     case Left::Slide:
         ASSERT_EQ(result, 1);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&target), 31), row.expected.left(31));
-        EXPECT_EQ(recordsOf(target), row.expected.mid(31));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&target), SlideFormat::kHeaderSize), row.expected.left(SlideFormat::kHeaderSize));
+        EXPECT_EQ(recordsOf(target), row.expected.mid(SlideFormat::kHeaderSize));
         // The holder used inside is gone: the record holds the one pointer.
         EXPECT_EQ(liveBlocks(), liveBefore + 1);
         CLvImages::DestroySlideData(&target);

@@ -6,7 +6,6 @@
 #include "testhelpers.h"
 
 #include <QPixmap>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -54,24 +53,18 @@ QByteArray slideOf(const QString &text, const QString &order = QString())
 // (the aspect ratio is never reordered).
 void oddHeader(QByteArray &bytes, bool bigEndian)
 {
-    const QByteArray id("\"q\\;#\x00\xff\x7f\t\r\n\x01\x1a" "abcd", 17);
-    bytes.replace(0, 17, id);
-    bytes[17] = char(0);
-    bytes[18] = char(255);
-    char aspect[4];
-    qToLittleEndian<quint32>(0xfedcba98, aspect);
-    bytes.replace(23, 4, aspect, 4);
-    char fill[2];
-    if (bigEndian)
-        qToBigEndian<quint16>(0xabcd, fill);
-    else
-        qToLittleEndian<quint16>(0xabcd, fill);
-    bytes.replace(27, 2, fill, 2);
+    using namespace SlideFormat;
+    const QByteArray id("\"q\\;#\x00\xff\x7f\t\r\n\x01\x1a" "abcd", kIdSize);
+    bytes.replace(0, kIdSize, id);
+    bytes[kTypeField] = char(0);
+    bytes[kLevelField] = char(255);
+    bytes.replace(kAspectField, 4, le32(0xfedcba98));
+    bytes.replace(kHardwareFillField, 2, bigEndian ? be16(0xabcd) : le16(0xabcd));
 }
 
 void nulPaddedId(QByteArray &bytes, bool)
 {
-    bytes.replace(0, 17, QByteArray("ab\0c\0\0\0\0\0\0\0\0\0\0\0\0\0", 17));
+    bytes.replace(0, SlideFormat::kIdSize, fixedField(QByteArray("ab\0c", 4), SlideFormat::kIdSize));
 }
 
 struct TextCase {
