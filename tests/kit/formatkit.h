@@ -31,7 +31,11 @@ constexpr uint8_t kLevel = 2;
 // order reads it swapped.
 constexpr uint16_t kTestNumber = 0x1234;
 constexpr uint16_t kSwappedTestNumber = 0x3412;
-static_assert(kTestNumberField + 2 == kHeaderSize, "the test number ends the header");
+static_assert(kIdSize == kTypeField && kTypeField + 1 == kLevelField && kLevelField + 1 == kHighXField
+                  && kHighXField + 2 == kHighYField && kHighYField + 2 == kAspectField
+                  && kAspectField + 4 == kHardwareFillField && kHardwareFillField + 2 == kTestNumberField
+                  && kTestNumberField + 2 == kHeaderSize,
+              "the header's fields follow one another");
 
 // The id field's bytes, its trailing 0 included.
 QByteArray id();
@@ -48,7 +52,7 @@ constexpr int kNameSize = 32;
 constexpr int kPositionField = 32;
 constexpr int kEntrySize = 36;
 static_assert(kSignatureSize + kHeaderTailSize == kHeaderSize, "the header is the signature and its tail");
-static_assert(kPositionField + 4 == kEntrySize, "an entry is a name and a position");
+static_assert(kNameSize == kPositionField && kPositionField + 4 == kEntrySize, "an entry is a name and a position");
 
 QByteArray signature();  // kSignatureSize bytes
 QByteArray headerTail(); // CR LF 0x1A and four zero bytes
@@ -71,8 +75,11 @@ constexpr int kReservedField = 266;
 constexpr int kReservedSize = 6;
 constexpr int kEntrySize = 272;
 constexpr int32_t kVersion = 1;
-static_assert(kCountField + 4 == kHeaderSize, "the count ends the header");
-static_assert(kReservedField + kReservedSize == kEntrySize, "the reserved bytes end an entry");
+static_assert(kMagicSize == kVersionField && kVersionField + 4 == kCountField && kCountField + 4 == kHeaderSize,
+              "the header's fields follow one another");
+static_assert(kNameSize == kOrdinalField && kOrdinalField + 4 == kSizeField && kSizeField + 4 == kTypeField
+                  && kTypeField + 2 == kReservedField && kReservedField + kReservedSize == kEntrySize,
+              "an entry's fields follow one another");
 
 QByteArray magic(); // kMagicSize bytes, its trailing 0 included
 QByteArray magicText(); // the magic up to its 0, as messages quote it
