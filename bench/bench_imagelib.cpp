@@ -8,11 +8,11 @@
 // peak on top of what the process already held.
 #include "LvImagesCore.h"
 #include "benchratio.h"
+#include "librarybuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -32,17 +32,7 @@ constexpr int kLibraryEntries = 512;
 constexpr qint64 kEntryBytes = qint64(1) << 20;
 constexpr qint64 kAddedBytes = qint64(1) << 20;
 constexpr qint64 kCopyPiece = qint64(1) << 20;
-constexpr int kHeaderSize = 16;
-constexpr int kEntrySize = 272;
-constexpr int kNameSize = 256;
-constexpr qint64 kLibraryBytes = kHeaderSize + qint64(kEntrySize) * kLibraryEntries + kEntryBytes * kLibraryEntries;
-
-QByteArray le32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
+constexpr qint64 kLibraryBytes = ImageLibraryFormat::entryAt(kLibraryEntries) + kEntryBytes * kLibraryEntries;
 
 QByteArray filledBlock(qint64 size, int seed)
 {
@@ -73,12 +63,12 @@ private:
         QFile file(library());
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        QByteArray head = QByteArray("IMGLIB \0", 8) + le32(1) + le32(kLibraryEntries);
-        for (int i = 0; i < kLibraryEntries; ++i) {
-            const QByteArray name = "entry" + QByteArray::number(i);
-            head += name + QByteArray(kNameSize - name.size(), '\0') + le32(quint32(i + 1))
-                + le32(quint32(kEntryBytes)) + QByteArray(8, '\0');
-        }
+        // The blocks are written apart, one after another, so that the
+        // library never stands whole in memory.
+        ImageLibraryBuilder builder;
+        for (int i = 0; i < kLibraryEntries; ++i)
+            builder.entryClaiming("entry" + QByteArray::number(i), 0, quint32(kEntryBytes));
+        const QByteArray head = builder.directory();
         if (file.write(head) != head.size())
             return false;
         const QByteArray data = filledBlock(kEntryBytes, 1);
@@ -149,7 +139,7 @@ void BM_AddEntry(benchmark::State &state)
     if (!workspace().ok())
         return state.SkipWithError("the 512 MiB library cannot be written");
     for (auto _ : state) {
-        if (!addEntry() || !librarySizeIs(kLibraryBytes + kEntrySize + kAddedBytes))
+        if (!addEntry() || !librarySizeIs(kLibraryBytes + ImageLibraryFormat::kEntrySize + kAddedBytes))
             return state.SkipWithError("adding failed");
         state.PauseTiming();
         const bool restored = deleteEntry();

@@ -2,6 +2,7 @@
 // program must do to put the same files into one file: open, read and close
 // each, and write its bytes on. How building grows with the number of slides.
 #include "benchratio.h"
+#include "slidebuilder.h"
 
 #include "LvImages.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -28,24 +28,10 @@ constexpr int kSlideSize = 2048;
 // real slide all the same.
 QByteArray slideFile(int seed)
 {
-    QByteArray bytes("AutoCAD Slide\r\n\x1a\0", 17);
-    const auto put16 = [&bytes](int value) {
-        char stored[2];
-        qToLittleEndian(uint16_t(value), stored);
-        bytes.append(stored, 2);
-    };
-    bytes.append(char(0x56)).append(char(2));
-    put16(1000);
-    put16(800);
-    bytes.append(QByteArray(4, '\0'));
-    put16(0);
-    put16(0x1234);
-    while (bytes.size() + 8 + 2 <= kSlideSize) {
-        for (int value : {seed % 1000, 0, 999, bytes.size() % 800})
-            put16(value);
-    }
-    put16(0xfc00);
-    return bytes.leftJustified(kSlideSize, '\0');
+    SlideBuilder builder(1000, 800);
+    while (builder.size() + 8 + 2 <= kSlideSize)
+        builder.vector(seed % 1000, 0, 999, (builder.size() + 6) % 800);
+    return builder.end().build().leftJustified(kSlideSize, '\0');
 }
 
 // count slide files, made once per count and kept for the whole run.

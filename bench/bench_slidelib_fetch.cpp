@@ -4,10 +4,11 @@
 // 10,000 and 100,000 entries show how the cost grows with the directory.
 #include "LvImagesCore.h"
 #include "benchratio.h"
+#include "librarybuilder.h"
+#include "slidebuilder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -16,33 +17,13 @@
 
 namespace {
 
-constexpr int kHeaderSize = 32;
-constexpr int kEntrySize = 36;
-constexpr int kNameSize = 32;
-
 // A small slide: header, a handful of vectors and the end record.
 QByteArray slideBytes(int seed)
 {
-    QByteArray bytes("AutoCAD Slide\r\n\x1a\0", 17);
-    bytes.append(char(0x56)).append(char(2));
-    auto put16 = [&bytes](int value) {
-        char raw[2];
-        qToLittleEndian(quint16(value), raw);
-        bytes.append(raw, 2);
-    };
-    put16(1000);
-    put16(750);
-    bytes.append(QByteArray(4, '\0'));
-    put16(0);
-    put16(0x1234);
-    for (int i = 0; i < 6; ++i) {
-        put16((seed + i * 37) % 1000);
-        put16(i * 100);
-        put16(999 - i * 50);
-        put16((seed * 7 + i) % 750);
-    }
-    put16(0xfc00);
-    return bytes;
+    SlideBuilder builder(1000, 750);
+    for (int i = 0; i < 6; ++i)
+        builder.vector((seed + i * 37) % 1000, i * 100, 999 - i * 50, (seed * 7 + i) % 750);
+    return builder.end().build();
 }
 
 QByteArray entryName(int index)
@@ -70,27 +51,15 @@ const Library &libraryOf(int entries)
     Library library;
     library.path = dir.filePath(QStringLiteral("bench%1.slb").arg(entries));
     library.lastName = QString::fromLatin1(entryName(entries - 1));
-    library.directoryBytes = kHeaderSize + qint64(kEntrySize) * (entries + 1);
-    QByteArray directory("AutoCAD Slide Library 1.0\r\n\x1a\0\0\0\0", kHeaderSize);
-    QByteArray data;
-    qint64 position = library.directoryBytes;
-    for (int i = 0; i < entries; ++i) {
-        const QByteArray slide = slideBytes(i);
-        QByteArray name = entryName(i);
-        name.append(QByteArray(kNameSize - name.size(), '\0'));
-        char raw[4];
-        qToLittleEndian(quint32(position), raw);
-        directory += name + QByteArray(raw, 4);
-        library.lastPosition = position;
-        library.lastSize = slide.size();
-        position += slide.size();
-        data += slide;
-    }
-    char raw[4];
-    qToLittleEndian(quint32(library.directoryBytes), raw);
-    directory += QByteArray(kNameSize, '\0') + QByteArray(raw, 4);
+    SlideLibraryBuilder builder;
+    for (int i = 0; i < entries; ++i)
+        builder.slide(entryName(i), slideBytes(i));
+    library.directoryBytes = builder.positionOf(0);
+    library.lastPosition = builder.positionOf(entries - 1);
+    library.lastSize = slideBytes(entries - 1).size();
+    const QByteArray bytes = builder.build();
     QFile file(library.path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(directory + data) != directory.size() + data.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the benchmark library");
     return libraries.emplace(entries, library).first->second;
 }

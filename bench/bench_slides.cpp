@@ -4,13 +4,13 @@
 // Every baseline picture is compared with the renderer's, pixel for pixel.
 #include "LvImagesCore.h"
 #include "benchratio.h"
+#include "slidebuilder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -40,47 +40,6 @@ constexpr int kFittedHeight = 750;
 constexpr int kFittedTop = 9;
 
 constexpr qint64 kLargeSlideBytes = 10 * 1024 * 1024;
-
-// Slide file bytes, little-endian, records appended in order.
-class SlideWriter
-{
-public:
-    SlideWriter()
-    {
-        m_bytes = QByteArray("AutoCAD Slide\r\n\x1a\0", 17);
-        m_bytes.append(char(0x56)).append(char(2));
-        word(kSlideWidth).word(kSlideHeight);
-        m_bytes.append(4, '\0'); // aspect ratio, unused by the renderer
-        word(0).word(0x1234);
-    }
-
-    SlideWriter &word(uint16_t value)
-    {
-        char bytes[2];
-        qToLittleEndian(value, bytes);
-        m_bytes.append(bytes, 2);
-        return *this;
-    }
-    SlideWriter &vector(const QLine &line)
-    {
-        return word(uint16_t(line.x1())).word(uint16_t(line.y1())).word(uint16_t(line.x2()))
-            .word(uint16_t(line.y2()));
-    }
-    SlideWriter &endpoint(int dx, int dy)
-    {
-        word(uint16_t(0xfe00 | (dx & 0xff)));
-        m_bytes.append(char(dy));
-        return *this;
-    }
-    SlideWriter &colour(int number) { return word(uint16_t(0xff00 | number)); }
-    SlideWriter &end() { return word(0xfc00); }
-
-    int size() const { return m_bytes.size(); }
-    const QByteArray &bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
 
 enum class LineShape {
     Strokes, // up to 64 slide units (16 pixels) each way: text, hatching, small detail
@@ -180,14 +139,14 @@ public:
         const std::vector<QLine> lines = randomLines(shape, kVectorCount);
         const std::vector<int> colours = colourNumbers();
         const int perColour = kVectorCount / kColourCount;
-        SlideWriter writer;
+        SlideBuilder writer(kSlideWidth, kSlideHeight);
         for (int c = 0; c < kColourCount; ++c) {
             writer.colour(colours[c]);
             ColourBatch batch;
             batch.colour = paletteColour(colours[c]);
             for (int i = c * perColour; i < (c + 1) * perColour; ++i) {
                 const QLine &line = lines[i];
-                writer.vector(line);
+                writer.vector(line.x1(), line.y1(), line.x2(), line.y2());
                 const QLine logical(scaled(line.x1()), scaled(line.y1()), scaled(line.x2()),
                                     scaled(line.y2()));
                 batch.logical.push_back(logical);
@@ -198,7 +157,7 @@ public:
         }
         writer.end();
 
-        QByteArray bytes = writer.bytes();
+        QByteArray bytes = writer.build();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QString error;
@@ -350,17 +309,19 @@ class LargeSlideFile
 public:
     LargeSlideFile()
     {
-        SlideWriter writer;
+        SlideBuilder writer(kSlideWidth, kSlideHeight);
         const std::vector<QLine> lines = randomLines(LineShape::Strokes, 4096);
-        for (size_t i = 0; writer.size() + 8 + 3 + 2 <= kLargeSlideBytes; ++i)
-            writer.vector(lines[i % lines.size()]);
+        for (size_t i = 0; writer.size() + 8 + 3 + 2 <= kLargeSlideBytes; ++i) {
+            const QLine &line = lines[i % lines.size()];
+            writer.vector(line.x1(), line.y1(), line.x2(), line.y2());
+        }
         while (writer.size() + 3 + 2 < kLargeSlideBytes)
             writer.colour(1);
         writer.endpoint(1, 1).end();
         m_path = m_dir.filePath(QStringLiteral("large.sld"));
         QFile file(m_path);
         m_written = m_dir.isValid() && file.open(QIODevice::WriteOnly)
-                    && file.write(writer.bytes()) == kLargeSlideBytes;
+                    && file.write(writer.build()) == kLargeSlideBytes;
     }
 
     bool written() const { return m_written; }

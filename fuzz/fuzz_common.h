@@ -12,6 +12,7 @@
 #define LVIMAGES_FUZZ_COMMON_H
 
 #include "LvImagesCore.h"
+#include "slidebuilder.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -35,10 +36,6 @@ namespace lvfuzz {
 // Every entry of a library is fetched by each reader, so the time one input
 // takes grows with its entries twice over; a few dozen exercise every path.
 constexpr int kMaxEntriesVisited = 32;
-
-// A slide's header; its byte-order test number is the last two bytes.
-constexpr int kSlideHeaderBytes = 31;
-constexpr int kTestNumberAt = 29;
 
 // Collects the first promise that did not hold.
 class Checks
@@ -109,7 +106,7 @@ inline QByteArray recordBytes(const SlideStruct &slide)
 
 inline QByteArray headerBytes(const SlideStruct &slide)
 {
-    return QByteArray(reinterpret_cast<const char *>(&slide), kSlideHeaderBytes);
+    return QByteArray(reinterpret_cast<const char *>(&slide), SlideFormat::kHeaderSize);
 }
 
 inline bool isAllZero(const SlideStruct &slide)
@@ -177,17 +174,20 @@ inline std::string walkSlideFile(const QByteArray &bytes, const Scratch &scratch
         return checks.broken();
     C_SLD holder;
     const int read = holder.OpenSLD(path);
-    const bool whole = bytes.size() >= kSlideHeaderBytes;
-    const uint16_t testNumber = whole ? qFromLittleEndian<uint16_t>(bytes.constData() + kTestNumberAt) : 0;
-    const bool isSlide = whole && (testNumber == 0x1234 || testNumber == 0x3412);
+    const bool whole = bytes.size() >= SlideFormat::kHeaderSize;
+    const uint16_t testNumber =
+        whole ? qFromLittleEndian<uint16_t>(bytes.constData() + SlideFormat::kTestNumberField) : 0;
+    const bool isSlide =
+        whole && (testNumber == SlideFormat::kTestNumber || testNumber == SlideFormat::kSwappedTestNumber);
     checks.require(read == (isSlide ? 1 : 0), "a file is read exactly when it has a header with a known test number");
     if (!read) {
         checks.require(!holder.IsValid(), "a failed read leaves no data block");
         return checks.broken();
     }
     checks.require(holder.IsValid(), "a slide read holds a data block");
-    checks.require(headerBytes(holder.slide) == bytes.left(kSlideHeaderBytes), "the header is kept exactly as stored");
-    checks.require(recordBytes(holder.slide) == bytes.mid(kSlideHeaderBytes), "the records are read whole");
+    checks.require(headerBytes(holder.slide) == bytes.left(SlideFormat::kHeaderSize),
+                   "the header is kept exactly as stored");
+    checks.require(recordBytes(holder.slide) == bytes.mid(SlideFormat::kHeaderSize), "the records are read whole");
     drawSlide(holder.slide, checks);
     return checks.broken();
 }
@@ -196,8 +196,9 @@ inline std::string walkSlideFile(const QByteArray &bytes, const Scratch &scratch
 // 12 34, the number reads 0x3412 and every 16-bit value is big-endian.
 inline QString byteOrderOf(const QByteArray &slide)
 {
-    const bool big = slide.size() >= kSlideHeaderBytes
-                     && qFromLittleEndian<uint16_t>(slide.constData() + kTestNumberAt) == 0x3412;
+    const bool big = slide.size() >= SlideFormat::kHeaderSize
+                     && qFromLittleEndian<uint16_t>(slide.constData() + SlideFormat::kTestNumberField)
+                            == SlideFormat::kSwappedTestNumber;
     return big ? QStringLiteral("big") : QStringLiteral("little");
 }
 
@@ -242,7 +243,7 @@ inline std::string walkSlideText(const QByteArray &bytes)
     QByteArray made;
     QString why;
     if (lv::slideFromText(QString::fromUtf8(bytes), QString(), &made, &why)) {
-        checks.require(made.size() >= kSlideHeaderBytes, "a slide made from text has a whole header");
+        checks.require(made.size() >= SlideFormat::kHeaderSize, "a slide made from text has a whole header");
         dumpAndMake(made, checks);
         QByteArray copy = made;
         QBuffer buffer(&copy);
@@ -313,7 +314,8 @@ inline void readListedEntries(const QString &path, const lv::LibraryListing &lis
             checks.require(!bitmap.isNull(), "a decoded bitmap is a picture");
         C_SLD holder;
         if (lv::readLibrarySlide(file, entry, holder.slide, &why))
-            checks.require(holder.slide.dataLength == entry.size - kSlideHeaderBytes, "a library slide is read whole");
+            checks.require(holder.slide.dataLength == entry.size - SlideFormat::kHeaderSize,
+                           "a library slide is read whole");
         else
             checks.require(isAllZero(holder.slide), "a failed library slide read leaves the record empty");
     }
@@ -493,7 +495,7 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
     const QString libraryName = QStringLiteral("edited.ilb");
     const QString dataName = QStringLiteral("added.sld");
     // A slide of 16 by 16 dots, little-endian, holding nothing but its end record.
-    const QByteArray added = QByteArray("AutoCAD Slide\r\n\x1a\0V\x02\x10\x00\x10\x00\0\0\0\0\0\0\x34\x12\0\xfc", 33);
+    const QByteArray added = SlideBuilder(16, 16).end().build();
     const QString path = scratch.put(libraryName, bytes);
     const QString dataFile = scratch.put(dataName, added);
     checks.require(!path.isEmpty() && !dataFile.isEmpty(), "the input can be written to a scratch file");

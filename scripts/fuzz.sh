@@ -42,6 +42,9 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressio
 failed=()
 for target in "${targets[@]}"; do
     runs=$build/runs/$target
+    # The two image library targets share one seed folder.
+    seeds=fuzz/corpus/$target
+    [ "$target" = fuzz_imagelibedit ] && seeds=fuzz/corpus/fuzz_imagelib
     # No input of a few kilobytes may make the library ask for a block of
     # 300 MB: the largest it asks for by design is a decoded bitmap of 2^26
     # pixels (256 MB).
@@ -51,14 +54,14 @@ for target in "${targets[@]}"; do
         mkdir -p "$runs"
         log=$runs/replay.log
         shopt -s nullglob
-        inputs=(fuzz/corpus/"$target"/* fuzz/findings/"$target"/*)
+        inputs=("$seeds"/* fuzz/findings/"$target"/*)
         shopt -u nullglob
         echo "Replaying the ${#inputs[@]} seeds and findings of $target (log: $log)"
     else
         mkdir -p "$runs/corpus"
         log=$runs/log
         limits+=(-max_total_time="$seconds")
-        inputs=("$runs/corpus" "fuzz/corpus/$target")
+        inputs=("$runs/corpus" "$seeds")
         echo "Fuzzing $target for $seconds s (log: $log)"
     fi
     if "$build/fuzz/$target" "${limits[@]}" "${inputs[@]}" >"$log" 2>&1; then

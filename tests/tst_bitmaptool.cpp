@@ -3,7 +3,7 @@
 // the commands that read slides say what the entry is instead. A bitmap that
 // claims a huge picture is refused by the tool and the host alike.
 #include "LvImagesCore.h"
-#include "bytes.h"
+#include "formatkit.h"
 #include "hugepictures.h"
 #include "librarybuilder.h"
 #include "namedrows.h"

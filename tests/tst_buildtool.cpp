@@ -4,6 +4,7 @@
 #include "LvImagesCore.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QProcess>

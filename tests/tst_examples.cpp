@@ -6,6 +6,7 @@
 // it.
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include "LvImagesCore.h"
 

@@ -11,6 +11,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ QByteArray block(int size, int seed)
 QByteArray slideOfSize(int size, int seed)
 {
     SlideBuilder builder;
-    int length = 31 + 2;
+    int length = SlideFormat::kHeaderSize + 2;
     for (int i = 0; length + 8 <= size; ++i, length += 8)
         builder.vector(i % 1000, seed, 999 - i % 1000, 499);
     QByteArray bytes = builder.end().build();

@@ -1,6 +1,7 @@
 // The host layer the library is written against: the kernel's string class,
 // its portable string routines and system services, and the runtime heap.
 #include "LvHost.h"
+#include "formatkit.h"
 #include "namedrows.h"
 
 #include <QTextCodec>
@@ -179,12 +180,13 @@ TEST_F(LocaleEncoding, EarlierFormsStayValidWhileTextIsUnchanged)
 // CWin32_StdLib
 
 // The slide library signature: lookups compare its first 25 characters.
-constexpr int kSignatureLength = 25;
+constexpr int kSignatureLength = SlideLibraryFormat::kSignatureSize;
+const std::string kSignature = SlideLibraryFormat::signature().toStdString();
 
 struct StrnicmpRow {
     const char *name;
-    const char *a;
-    const char *b;
+    std::string a;
+    std::string b;
     bool equal;
 };
 
@@ -195,18 +197,18 @@ class Strnicmp : public ::testing::TestWithParam<StrnicmpRow>
 TEST_P(Strnicmp, ComparesFirst25CharactersIgnoringCase)
 {
     const StrnicmpRow &row = GetParam();
-    EXPECT_EQ(CWin32_StdLib::_strnicmp(row.a, row.b, kSignatureLength) == 0, row.equal);
-    EXPECT_EQ(CWin32_StdLib::_strnicmp(row.b, row.a, kSignatureLength) == 0, row.equal);
+    EXPECT_EQ(CWin32_StdLib::_strnicmp(row.a.c_str(), row.b.c_str(), kSignatureLength) == 0, row.equal);
+    EXPECT_EQ(CWin32_StdLib::_strnicmp(row.b.c_str(), row.a.c_str(), kSignatureLength) == 0, row.equal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CWin32_StdLib, Strnicmp,
     ::testing::Values(
-        StrnicmpRow{"same", "AutoCAD Slide Library 1.0\r\n", "AutoCAD Slide Library 1.0\r\n", true},
-        StrnicmpRow{"other_case", "AutoCAD Slide Library 1.0", "AUTOCAD SLIDE LIBRARY 1.0", true},
-        StrnicmpRow{"differs_after_25", "AutoCAD Slide Library 1.0\r\n", "AutoCAD Slide Library 1.0XY", true},
-        StrnicmpRow{"differs_at_25th", "AutoCAD Slide Library 1.0", "AutoCAD Slide Library 1.1", false},
-        StrnicmpRow{"differs_at_first", "AutoCAD Slide Library 1.0", "ButoCAD Slide Library 1.0", false},
+        StrnicmpRow{"same", kSignature + "\r\n", kSignature + "\r\n", true},
+        StrnicmpRow{"other_case", kSignature, QByteArray::fromStdString(kSignature).toUpper().toStdString(), true},
+        StrnicmpRow{"differs_after_25", kSignature + "\r\n", kSignature + "XY", true},
+        StrnicmpRow{"differs_at_25th", kSignature, kSignature.substr(0, kSignatureLength - 1) + "1", false},
+        StrnicmpRow{"differs_at_first", kSignature, "B" + kSignature.substr(1), false},
         StrnicmpRow{"shorter_and_equal", "plan", "PLAN", true},
         StrnicmpRow{"prefix", "plan", "plans", false},
         StrnicmpRow{"letter_against_neighbour", "[", "{", false}),

@@ -1,13 +1,15 @@
 // Changing image libraries: adding an entry, deleting one, the backup's name,
 // and what every refused, failed or interrupted change leaves beside the
 // library: its bytes as they were, and neither a backup nor a temporary file.
-// Libraries are built byte by byte here, so that a writer and a reader that
-// share a misreading of the format cannot agree with each other.
+// Libraries are built with the test kit, from its own layout of the format,
+// so that a writer and a reader that share a misreading of the format cannot
+// agree with each other.
 #include "LvImagesCore.h"
-#include "bytes.h"
+#include "librarybuilder.h"
 #include "namedrows.h"
 #include "qtprinters.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,21 +35,7 @@
 namespace {
 
 using lvtest::operator<<;
-
-constexpr int kHeaderSize = 16;
-constexpr int kEntrySize = 272;
-constexpr int kNameSize = 256;
-constexpr int kOrdinalField = 256;
-constexpr int kSizeField = 260;
-constexpr int kTypeField = 264;
-constexpr int kReservedField = 266;
-constexpr int kVersionField = 8;
-constexpr int kCountField = 12;
-
-int entryAt(int index)
-{
-    return kHeaderSize + kEntrySize * index;
-}
+using namespace ImageLibraryFormat;
 
 quint32 uint32At(const QByteArray &bytes, int offset)
 {
@@ -66,29 +54,6 @@ QByteArray block(int size, int seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = char(i * 7 + seed * 31 + 1);
     return bytes;
-}
-
-struct Entry {
-    QByteArray name;
-    QByteArray data;
-    quint16 type = 0;
-    QByteArray reserved = QByteArray(6, '\0');
-};
-
-// A library as the format lays it out: header, directory (ordinals counting
-// from 1), the blocks in directory order, then whatever trails them.
-QByteArray imageLibrary(const std::vector<Entry> &entries, const QByteArray &trailing = QByteArray())
-{
-    QByteArray bytes("IMGLIB \0", 8);
-    bytes += le32(1) + le32(quint32(entries.size()));
-    quint32 ordinal = 0;
-    for (const Entry &entry : entries) {
-        bytes += entry.name + QByteArray(kNameSize - entry.name.size(), '\0');
-        bytes += le32(++ordinal) + le32(quint32(entry.data.size())) + le16(entry.type) + entry.reserved;
-    }
-    for (const Entry &entry : entries)
-        bytes += entry.data;
-    return bytes + trailing;
 }
 
 QByteArray patched(QByteArray bytes, int offset, const QByteArray &with)
@@ -167,10 +132,12 @@ public:
     }
     QString missingDataFile() const { return m_dataDir.filePath(QStringLiteral("missing.bin")); }
 
-    // The sentence with {library}, {backup} and {data} filled in.
+    // The sentence with {library}, {backup}, {data}, {missing} and {magic}
+    // filled in.
     QString expanded(QString sentence) const
     {
-        return sentence.replace(QStringLiteral("{library}"), library())
+        return sentence.replace(QStringLiteral("{magic}"), QString::fromLatin1(magicText()))
+            .replace(QStringLiteral("{library}"), library())
             .replace(QStringLiteral("{backup}"), backup())
             .replace(QStringLiteral("{data}"), dataPath())
             .replace(QStringLiteral("{missing}"), missingDataFile());
@@ -361,10 +328,10 @@ const LibraryFaultRow kLibraryFaults[] = {
      "it holds no entries (its count is -2); an empty library cannot be changed"},
     {"version_2", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kVersionField, le32(2))); },
      "its version is 2, not 1"},
-    {"magic_in_lower_case", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), 0, "imglib ")); },
-     "it is not an image library (it does not begin with \"IMGLIB \")"},
-    {"magic_without_its_zero_byte", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), 7, "X")); },
-     "it is not an image library (it does not begin with \"IMGLIB \")"},
+    {"magic_in_lower_case", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), 0, magicText().toLower())); },
+     "it is not an image library (it does not begin with \"{magic}\")"},
+    {"magic_without_its_zero_byte", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kMagicSize - 1, "X")); },
+     "it is not an image library (it does not begin with \"{magic}\")"},
     {"header_cut_short", [](ImageLibWriterTest &t) { t.writeLibrary(twoEntries().left(15)); },
      "it is too short for an image library header"},
     {"count_past_the_directory",

@@ -4,6 +4,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ ImageLibraryBuilder threeKinds()
 std::vector<TypeQueryCase> typeQueryCases()
 {
     const QByteArray library = threeKinds().build();
-    const QByteArray cutInThirdEntry = threeKinds().cutDirectoryAt(2 * 272 + 100).build();
+    const QByteArray cutInThirdEntry = threeKinds().cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 100).build();
     return {
         {"bitmap", library, QStringLiteral("PICTURE"), 0},
         {"metafile", library, QStringLiteral("NOTE"), 1},
@@ -98,7 +99,7 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
     ASSERT_TRUE(lv::readLibraryListingFile(path, &listing, &why)) << why.toStdString();
     EXPECT_EQ(listing.kind, lv::LibraryKind::ImageLibrary);
     ASSERT_EQ(listing.entries.size(), 3u);
-    const qint64 dataStart = 16 + 3 * 272;
+    const qint64 dataStart = ImageLibraryFormat::entryAt(3);
     const std::vector<qint64> positions = {dataStart, dataStart + 10, dataStart + 30};
     const std::vector<quint16> types = {0, 1, 2};
     for (size_t i = 0; i < 3; ++i) {
@@ -119,7 +120,7 @@ TEST(ImageLibraryListing, ShortDirectoryAndOverlongBlocksAreNamed)
 {
     QTemporaryDir dir;
     const QString cut = dir.filePath(QStringLiteral("cut.ilb"));
-    writeTestFile(cut, threeKinds().cutDirectoryAt(2 * 272 + 100).build());
+    writeTestFile(cut, threeKinds().cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 100).build());
     lv::LibraryListing listing;
     QString why;
     EXPECT_FALSE(lv::readLibraryListingFile(cut, &listing, &why));
@@ -159,7 +160,7 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
 
     C_SLD sld;
     ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, path, QStringLiteral("door")), 1);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(sld.slide.data), sld.slide.dataLength), kSlide.mid(31));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(sld.slide.data), sld.slide.dataLength), kSlide.mid(SlideFormat::kHeaderSize));
     EXPECT_EQ(CLvImages::LVLB_GetImageType(path, QStringLiteral("DOOR")), 2);
 
     lv::LibraryListing listing;
@@ -168,7 +169,7 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
     EXPECT_EQ(listing.entries.at(2).position, doorPosition);
     C_SLD fetched;
     ASSERT_TRUE(lv::fetchLibrarySlide(path, QStringLiteral("Door"), fetched.slide, &why)) << why.toStdString();
-    EXPECT_EQ(fetched.slide.dataLength, kSlide.size() - 31);
+    EXPECT_EQ(fetched.slide.dataLength, kSlide.size() - SlideFormat::kHeaderSize);
 }
 
 } // namespace

@@ -102,7 +102,7 @@ std::vector<SlideCase> slideCases()
         {"size_past_the_end", ImageLibraryBuilder().entryClaiming("DOOR", 2, kDoor.size() + 1, kDoor).build(),
          QStringLiteral("DOOR"), Left::Zeroed, {}},
         {"directory_shorter_than_its_count",
-         ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WALL", 2, kWall).cutDirectoryAt(272 + 100).build(),
+         ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("WALL", 2, kWall).cutDirectoryAt(ImageLibraryFormat::kEntrySize + 100).build(),
          QStringLiteral("DOOR"), Left::Zeroed, {}},
     };
 }
@@ -126,8 +126,8 @@ TEST_P(SlideFromImageLibrary, LeavesTheRecordAsTheOutcomeSays)
     switch (row.left) {
     case Left::Slide:
         ASSERT_EQ(result, 1);
-        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&target), 31), row.expected.left(31));
-        EXPECT_EQ(recordsOf(target), row.expected.mid(31));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&target), SlideFormat::kHeaderSize), row.expected.left(SlideFormat::kHeaderSize));
+        EXPECT_EQ(recordsOf(target), row.expected.mid(SlideFormat::kHeaderSize));
         // The holder used inside is gone: the record holds the one pointer.
         EXPECT_EQ(liveBlocks(), liveBefore + 1);
         CLvImages::DestroySlideData(&target);

@@ -1,10 +1,11 @@
 // lvimages create, add and delete: the libraries they write, the kind of
 // image they tell from a file's content, and their refusals: one line on
 // standard error, a non-zero status, and every file as it was.
-#include "bytes.h"
+#include "librarybuilder.h"
 #include "namedrows.h"
 #include "qtprinters.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,30 +26,6 @@
 namespace {
 
 using lvtest::operator<<;
-
-struct Entry {
-    QByteArray name;
-    QByteArray data;
-    quint16 type;
-};
-
-// An image library as the format lays it out: header, directory with
-// ordinals from 1 and zero reserved bytes, then the blocks in order.
-QByteArray imageLibrary(const std::vector<Entry> &entries)
-{
-    QByteArray bytes("IMGLIB \0", 8);
-    bytes += le32(1) + le32(quint32(entries.size()));
-    quint32 ordinal = 0;
-    for (const Entry &entry : entries) {
-        char type[2];
-        qToLittleEndian(entry.type, type);
-        bytes += entry.name + QByteArray(256 - entry.name.size(), '\0') + le32(++ordinal)
-            + le32(quint32(entry.data.size())) + QByteArray(type, 2) + QByteArray(6, '\0');
-    }
-    for (const Entry &entry : entries)
-        bytes += entry.data;
-    return bytes;
-}
 
 QByteArray picture(const char *format)
 {
@@ -216,7 +193,7 @@ struct RefusalRow {
     const char *name;
     std::function<void(ImageToolTest &)> arrange;
     QStringList arguments;
-    const char *line; // {backup}: the backup's canonical path
+    const char *line; // {backup}: the backup's canonical path; {magic}: the library's magic
 };
 
 class Refusal : public ImageToolTest, public ::testing::WithParamInterface<RefusalRow>
@@ -230,7 +207,9 @@ TEST_P(Refusal, IsOneLineOnStandardErrorAndChangesNothing)
     const Listing before = listing();
     const ToolRun result = run(GetParam().arguments);
     EXPECT_NE(result.status, 0);
-    EXPECT_EQ(result.err, QString::fromUtf8(GetParam().line).replace(QStringLiteral("{backup}"), path("images.bak"))
+    EXPECT_EQ(result.err, QString::fromUtf8(GetParam().line)
+                              .replace(QStringLiteral("{backup}"), path("images.bak"))
+                              .replace(QStringLiteral("{magic}"), QString::fromLatin1(ImageLibraryFormat::magicText()))
                               + QLatin1Char('\n'));
     EXPECT_EQ(result.out, QString());
     EXPECT_EQ(listing(), before);
@@ -264,7 +243,7 @@ const RefusalRow kRefusals[] = {
     {"add_a_name_taken", libraryHoldingPic, words("add images.ilb pic pic.png"),
      "lvimages: images.ilb: an entry named \"pic\" is already there"},
     {"add_to_a_slide", [](ImageToolTest &t) { t.write("door.sld", slide()); }, words("add door.sld pic pic.png"),
-     "lvimages: door.sld: it is not an image library (it does not begin with \"IMGLIB \")"},
+     "lvimages: door.sld: it is not an image library (it does not begin with \"{magic}\")"},
     {"add_beside_a_leftover_backup", libraryAndLeftoverBackup, words("add images.ilb new pic.png"),
      "lvimages: images.ilb: a backup from an earlier change is in the way: {backup}; compare it with the library, "
      "keep the right one, and remove {backup}"},

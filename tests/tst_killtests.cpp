@@ -15,6 +15,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,6 +4,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -36,10 +37,10 @@ std::vector<TypeCase> typeCases()
 {
     const QByteArray slideLibrary =
         SlideLibraryBuilder().slide("DOOR", SlideBuilder().vector(0, 0, 9, 9).end().build()).build();
-    const QByteArray lowerCase = QByteArray("autocad slide library 1.0") + QByteArray(7, '?');
+    const QByteArray lowerCase = SlideLibraryFormat::signature().toLower() + QByteArray(7, '?');
     return {
         {"empty_file", QByteArray(), -1, 0},
-        {"fifteen_bytes", versionOneAfter("IMGLIB ", 15), -1, 15},
+        {"fifteen_bytes", versionOneAfter(ImageLibraryFormat::magicText(), 15), -1, 15},
         {"version_one_whatever_the_magic", versionOneAfter("whatever", 16), 3, 16},
         {"image_library_as_written", ImageLibraryBuilder().entry("A", 2, "xyz").build(), 3, 16},
         {"version_two", ImageLibraryBuilder().version(2).entry("A", 2, "xyz").build(), -1, 32},

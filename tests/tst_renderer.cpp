@@ -514,7 +514,7 @@ TEST(Renderer, DrawSlideToQPixmapLeavesTheRecordAndBlockUsable)
     ASSERT_EQ(CLvImages::DrawSlideToQPixmap(first, 0, 0, 119, 89, &owner.slide), 1);
     EXPECT_EQ(std::memcmp(&before, &owner.slide, sizeof before), 0);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(owner.slide.data), owner.slide.dataLength),
-              bytes.mid(31));
+              bytes.mid(SlideFormat::kHeaderSize));
     ASSERT_EQ(CLvImages::DrawSlideToQPixmap(second, 0, 0, 119, 89, &owner.slide), 1);
     EXPECT_EQ(pixels(first), pixels(second));
     EXPECT_EQ(owner.DrawSLD(second, 0, 0, 119, 89, 0), 1);

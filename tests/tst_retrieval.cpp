@@ -30,7 +30,7 @@ const QByteArray kWindow = SlideBuilder(100, 100, true).colour(4).fill(1, 1).end
 
 QByteArray headerOf(const SlideStruct &slide)
 {
-    return QByteArray(reinterpret_cast<const char *>(&slide), 31);
+    return QByteArray(reinterpret_cast<const char *>(&slide), SlideFormat::kHeaderSize);
 }
 
 using Files = std::vector<std::pair<QString, QByteArray>>;
@@ -108,8 +108,8 @@ TEST_P(Retrieval, IntoAHolder)
     ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, library(), row.slide), row.expected.isEmpty() ? 0 : 1);
     if (row.expected.isEmpty())
         return;
-    EXPECT_EQ(headerOf(sld.slide), row.expected.left(31));
-    EXPECT_EQ(recordsOf(sld.slide), row.expected.mid(31));
+    EXPECT_EQ(headerOf(sld.slide), row.expected.left(SlideFormat::kHeaderSize));
+    EXPECT_EQ(recordsOf(sld.slide), row.expected.mid(SlideFormat::kHeaderSize));
 }
 
 TEST_P(Retrieval, IntoTheCallersRecord)
@@ -127,8 +127,8 @@ TEST_P(Retrieval, IntoTheCallersRecord)
         return;
     }
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(headerOf(target), row.expected.left(31));
-    EXPECT_EQ(recordsOf(target), row.expected.mid(31));
+    EXPECT_EQ(headerOf(target), row.expected.left(SlideFormat::kHeaderSize));
+    EXPECT_EQ(recordsOf(target), row.expected.mid(SlideFormat::kHeaderSize));
     EXPECT_EQ(liveBlocks(), liveBefore + 1) << "the caller's record should hold the one block";
     EXPECT_EQ(CLvImages::DestroySlideData(&target), 0);
     EXPECT_EQ(liveBlocks(), liveBefore);
@@ -149,7 +149,7 @@ TEST_P(Retrieval, ThroughTheCore)
         EXPECT_EQ(sld.slide.data, nullptr);
         return;
     }
-    EXPECT_EQ(recordsOf(sld.slide), row.expected.mid(31));
+    EXPECT_EQ(recordsOf(sld.slide), row.expected.mid(SlideFormat::kHeaderSize));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Retrieval, ::testing::ValuesIn(fetchCases()),
@@ -177,7 +177,7 @@ TEST_F(RetrievalLayers, SlideLibraryOnlyLayerRefusesImageLibrariesAndAddsNoExten
     EXPECT_EQ(CLvImages::LVLB_GetSLDFromSLB(sld, m_dir.filePath(QStringLiteral("plan")), QStringLiteral("DOOR")), 0);
     EXPECT_EQ(CLvImages::LVLB_GetSLDFromSLB(sld, plan, QString()), 0);
     ASSERT_EQ(CLvImages::LVLB_GetSLDFromSLB(sld, plan, QStringLiteral("door")), 1);
-    EXPECT_EQ(recordsOf(sld.slide), kDoor.mid(31));
+    EXPECT_EQ(recordsOf(sld.slide), kDoor.mid(SlideFormat::kHeaderSize));
 }
 
 TEST_F(RetrievalLayers, OpenFileLayersTakeAnyStartingPosition)
@@ -191,7 +191,7 @@ TEST_F(RetrievalLayers, OpenFileLayersTakeAnyStartingPosition)
     EXPECT_EQ(CLvImages::LVLB_GetSLDFromSLBwithHandle(sld, &file, QString()), 0);
     file.seek(77);
     ASSERT_EQ(CLvImages::LVLB_GetSLDwithHandle(sld, &file, QStringLiteral("WALL")), 1);
-    EXPECT_EQ(recordsOf(sld.slide), kWall.mid(31));
+    EXPECT_EQ(recordsOf(sld.slide), kWall.mid(SlideFormat::kHeaderSize));
     EXPECT_TRUE(file.isOpen());
 }
 
@@ -201,7 +201,7 @@ TEST_F(RetrievalLayers, ShortImageDirectoryFailsButKeepsTheMatchedLength)
                                                              .entry("DOOR", 2, kDoor)
                                                              .entry("WALL", 2, kWall)
                                                              .entry("WINDOW", 2, kWindow)
-                                                             .cutDirectoryAt(2 * 272 + 50)
+                                                             .cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 50)
                                                              .build());
     C_SLD sld;
     EXPECT_EQ(CLvImages::LVLB_GetSLD(sld, cut, QStringLiteral("DOOR")), 0);
@@ -232,7 +232,7 @@ TEST_F(RetrievalLayers, AHolderThatStillHoldsASlideGivesItsBlockBack)
         C_SLD sld;
         ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, plan, QStringLiteral("DOOR")), 1);
         ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, plan, QStringLiteral("WALL")), 1);
-        EXPECT_EQ(recordsOf(sld.slide), kWall.mid(31));
+        EXPECT_EQ(recordsOf(sld.slide), kWall.mid(SlideFormat::kHeaderSize));
         EXPECT_EQ(liveBlocks(), liveBefore + 1);
     }
     EXPECT_EQ(liveBlocks(), liveBefore);

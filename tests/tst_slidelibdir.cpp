@@ -6,6 +6,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,8 +41,19 @@ QByteArray slideBytes(int size)
     return bytes;
 }
 
+// Text with the case of every other ASCII letter turned.
+QByteArray mixedCase(QByteArray text)
+{
+    for (int i = 0; i < text.size(); i += 2) {
+        if (QChar::isLetter(uchar(text[i])) && uchar(text[i]) < 0x80)
+            text[i] = char(text[i] ^ 0x20);
+    }
+    return text;
+}
+
 std::vector<DirectoryCase> directoryCases()
 {
+    const QByteArray signature = SlideLibraryFormat::signature();
     const QByteArray door = slideBytes(50);
     const QByteArray wall = slideBytes(60);
     const QByteArray asWritten = SlideLibraryBuilder().slide("DOOR", door).slide("WALL", wall).build();
@@ -49,23 +61,24 @@ std::vector<DirectoryCase> directoryCases()
     return {
         {"one_slide_as_written", SlideLibraryBuilder().slide("DOOR", door).build(), 1, {{"DOOR", 104}}},
         {"signature_in_lower_case",
-         SlideLibraryBuilder().signature("autocad slide library 1.0").slide("DOOR", door).build(), 1,
+         SlideLibraryBuilder().signature(signature.toLower()).slide("DOOR", door).build(), 1,
          {{"DOOR", 104}}},
         {"signature_in_mixed_case_any_header_tail",
-         SlideLibraryBuilder().signature("AUTOcad SLIDE lIbRaRy 1.0").headerTail("junk!!!").slide("DOOR", door).build(),
+         SlideLibraryBuilder().signature(mixedCase(signature)).headerTail("junk!!!").slide("DOOR", door).build(),
          1, {{"DOOR", 104}}},
-        {"signature_of_another_version", SlideLibraryBuilder().signature("AutoCAD Slide Library 2.0").slide("DOOR", door).build(),
+        {"signature_of_another_version",
+         SlideLibraryBuilder().signature(signature.left(signature.size() - 3) + "2.0").slide("DOOR", door).build(),
          0, {}},
-        {"header_cut_short", asWritten.left(31), 0, {}},
-        {"header_alone", asWritten.left(32), 0, {}},
+        {"header_cut_short", asWritten.left(SlideLibraryFormat::kHeaderSize - 1), 0, {}},
+        {"header_alone", asWritten.left(SlideLibraryFormat::kHeaderSize), 0, {}},
         {"header_then_terminator", SlideLibraryBuilder().build(), 0, {}},
         {"name_filling_its_field_without_nul", SlideLibraryBuilder().slide(name32, door).build(), 1,
          {{name32.toStdString(), 104}}},
         {"equal_names_kept_in_file_order",
          SlideLibraryBuilder().slide("DOOR", door).slide("WALL", wall).slide("door", wall).build(), 1,
          {{"DOOR", 176}, {"WALL", 226}, {"door", 286}}},
-        {"file_ends_after_the_entries", asWritten.left(32 + 2 * 36), 1, {{"DOOR", 140}, {"WALL", 190}}},
-        {"file_ends_inside_an_entry", asWritten.left(32 + 36 + 20), 1, {{"DOOR", 140}}},
+        {"file_ends_after_the_entries", asWritten.left(SlideLibraryFormat::entryAt(2)), 1, {{"DOOR", 140}, {"WALL", 190}}},
+        {"file_ends_inside_an_entry", asWritten.left(SlideLibraryFormat::entryAt(1) + 20), 1, {{"DOOR", 140}}},
         {"no_terminator_before_the_slides",
          SlideLibraryBuilder().slide("DOOR", door).slide("WALL", wall).withoutTerminator().build(), 1,
          {{"DOOR", 104}, {"WALL", 154}}},
@@ -231,7 +244,8 @@ std::vector<ListingCase> listingCases()
          SlideLibraryBuilder().slide("A", a).slide("B", b).trailing(QByteArray(9, '\x1a')).build(), {45, 64}},
         {"no_terminator", SlideLibraryBuilder().slide("A", a).slide("B", b).withoutTerminator().build(), {45, 55}},
         {"positions_going_backwards",
-         SlideLibraryBuilder().slide("A", a).slide("B", b).position(1, 30).build(), {30 - (32 + 3 * 36), 32 + 3 * 36 + 100 - 30}},
+         SlideLibraryBuilder().slide("A", a).slide("B", b).position(1, 30).build(),
+         {30 - SlideLibraryFormat::entryAt(3), SlideLibraryFormat::entryAt(3) + 100 - 30}},
     };
 }
 

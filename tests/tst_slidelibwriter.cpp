@@ -28,7 +28,7 @@ QByteArray slideOfSize(int size, int seed = 0)
 {
     SlideBuilder builder;
     builder.colour(1);
-    int length = 31 + 2 + 2;
+    int length = SlideFormat::kHeaderSize + 2 + 2;
     for (int i = 0; length + 8 <= size; ++i, length += 8)
         builder.vector(10 * i + seed, 20, 300, 40 * i + seed);
     builder.end();
@@ -39,15 +39,12 @@ QByteArray slideOfSize(int size, int seed = 0)
 
 QByteArray libraryHeader()
 {
-    return QByteArray("AutoCAD Slide Library 1.0\r\n\x1a\0\0\0", 32);
+    return SlideLibraryFormat::signature() + SlideLibraryFormat::headerTail();
 }
 
 QByteArray entry(const QByteArray &name, uint32_t position)
 {
-    QByteArray bytes = name.leftJustified(32, '\0', true);
-    char stored[4];
-    qToLittleEndian(position, stored);
-    return bytes.append(stored, 4);
+    return fixedField(name, SlideLibraryFormat::kNameSize) + le32(position);
 }
 
 QStringList messages()
@@ -211,7 +208,8 @@ TEST_P(WriterNameTest, NamesFitTheField)
                              path(QStringLiteral("plan.slb")));
     QTextCodec::setCodecForLocale(saved);
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(readTestFile(path(QStringLiteral("plan.slb"))).mid(32, 36), entry(GetParam().field, 104));
+    EXPECT_EQ(readTestFile(path(QStringLiteral("plan.slb"))).mid(SlideLibraryFormat::entryAt(0), SlideLibraryFormat::kEntrySize),
+              entry(GetParam().field, 104));
 }
 
 const QString kEAcute(QChar(0x00e9));

@@ -5,6 +5,7 @@
 #include "countingheap.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
+#include "testhelpers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,7 +34,7 @@ QByteArray recordPattern(int size)
 QByteArray slideOfSize(int size, bool bigEndian = false)
 {
     const SlideBuilder builder(1000, 500, bigEndian);
-    return builder.header() + recordPattern(size - 31);
+    return builder.header() + recordPattern(size - SlideFormat::kHeaderSize);
 }
 
 QByteArray recordData(const SlideStruct &slide)
@@ -43,7 +44,7 @@ QByteArray recordData(const SlideStruct &slide)
 
 QByteArray storedHeader(const SlideStruct &slide)
 {
-    return QByteArray(reinterpret_cast<const char *>(&slide), 31);
+    return QByteArray(reinterpret_cast<const char *>(&slide), SlideFormat::kHeaderSize);
 }
 
 bool isAllZero(const SlideStruct &slide)
@@ -99,8 +100,8 @@ TEST_P(AcceptedByteOrder, KeepsHeaderExactlyAsStored)
     EXPECT_EQ(holder.slide.testNumber, GetParam().testNumber);
     // Neither the high dots nor anything else is put into the reading
     // machine's order: that happens only while drawing.
-    EXPECT_EQ(storedHeader(holder.slide), bytes.left(31));
-    EXPECT_EQ(recordData(holder.slide), bytes.mid(31));
+    EXPECT_EQ(storedHeader(holder.slide), bytes.left(SlideFormat::kHeaderSize));
+    EXPECT_EQ(recordData(holder.slide), bytes.mid(SlideFormat::kHeaderSize));
     EXPECT_TRUE(holder.IsValid());
 }
 
@@ -208,7 +209,7 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
     C_SLD holder;
     ASSERT_EQ(holder.OpenSLD(path), 1);
     EXPECT_EQ(holder.slide.dataLength, GetParam().dataLength);
-    EXPECT_EQ(recordData(holder.slide), bytes.mid(31));
+    EXPECT_EQ(recordData(holder.slide), bytes.mid(SlideFormat::kHeaderSize));
     // Even a slide that is only a header gets its own (empty) block.
     EXPECT_TRUE(holder.IsValid());
     EXPECT_EQ(heapRequests().allocations, 1);
@@ -217,7 +218,7 @@ TEST_P(WholeSlideFile, TakesEveryByteAfterTheHeader)
     SlideStruct slide;
     std::memset(&slide, 0, sizeof slide);
     ASSERT_EQ(CLvImages::OpenSlideFile(path, &slide), 1);
-    EXPECT_EQ(recordData(slide), bytes.mid(31));
+    EXPECT_EQ(recordData(slide), bytes.mid(SlideFormat::kHeaderSize));
     CLvImages::DestroySlideData(&slide);
 }
 
@@ -239,8 +240,8 @@ TEST_F(SlideReaderTest, BlockInsideBiggerFileReadsOnlyItsTotalLength)
     holder.slide.dataLength = 100;
     ASSERT_EQ(holder.OpenSLD(&file), 1);
     EXPECT_EQ(holder.slide.dataLength, 69);
-    EXPECT_EQ(recordData(holder.slide), slide.mid(31));
-    EXPECT_EQ(storedHeader(holder.slide), slide.left(31));
+    EXPECT_EQ(recordData(holder.slide), slide.mid(SlideFormat::kHeaderSize));
+    EXPECT_EQ(storedHeader(holder.slide), slide.left(SlideFormat::kHeaderSize));
     EXPECT_EQ(file.pos(), before.size() + 100);
 }
 

@@ -7,7 +7,6 @@
 #include "testhelpers.h"
 
 #include <QPixmap>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,24 @@
 namespace {
 
 using lvtest::operator<<;
+
+// The id line as the text form writes it: the id's bytes up to its 0, quoted,
+// with control bytes escaped.
+QString idLine()
+{
+    QString line = QStringLiteral("id \"");
+    for (const char c : QByteArray(SlideFormat::id().constData())) {
+        if (c == '\r')
+            line += QStringLiteral("\\r");
+        else if (c == '\n')
+            line += QStringLiteral("\\n");
+        else if (uchar(c) < 0x20)
+            line += QString::asprintf("\\x%02x", uchar(c));
+        else
+            line += QLatin1Char(c);
+    }
+    return line + QStringLiteral("\"\n");
+}
 
 QString textOf(const QByteArray &bytes)
 {
@@ -39,24 +56,18 @@ QByteArray slideOf(const QString &text, const QString &order = QString())
 // (the aspect ratio is never reordered).
 void oddHeader(QByteArray &bytes, bool bigEndian)
 {
-    const QByteArray id("\"q\\;#\x00\xff\x7f\t\r\n\x01\x1a" "abcd", 17);
-    bytes.replace(0, 17, id);
-    bytes[17] = char(0);
-    bytes[18] = char(255);
-    char aspect[4];
-    qToLittleEndian<quint32>(0xfedcba98, aspect);
-    bytes.replace(23, 4, aspect, 4);
-    char fill[2];
-    if (bigEndian)
-        qToBigEndian<quint16>(0xabcd, fill);
-    else
-        qToLittleEndian<quint16>(0xabcd, fill);
-    bytes.replace(27, 2, fill, 2);
+    using namespace SlideFormat;
+    const QByteArray id("\"q\\;#\x00\xff\x7f\t\r\n\x01\x1a" "abcd", kIdSize);
+    bytes.replace(0, kIdSize, id);
+    bytes[kTypeField] = char(0);
+    bytes[kLevelField] = char(255);
+    bytes.replace(kAspectField, 4, le32(0xfedcba98));
+    bytes.replace(kHardwareFillField, 2, bigEndian ? be16(0xabcd) : le16(0xabcd));
 }
 
 void nulPaddedId(QByteArray &bytes, bool)
 {
-    bytes.replace(0, 17, QByteArray("ab\0c\0\0\0\0\0\0\0\0\0\0\0\0\0", 17));
+    bytes.replace(0, SlideFormat::kIdSize, fixedField(QByteArray("ab\0c", 4), SlideFormat::kIdSize));
 }
 
 struct TextCase {
@@ -163,13 +174,13 @@ TEST_P(CanonicalText, OneLinePerRecord)
 {
     SlideBuilder builder(1000, 500, true);
     GetParam().records(builder);
-    const QString header = QStringLiteral("id \"AutoCAD Slide\\r\\n\\x1a\"\n"
-                                          "type 86\n"
-                                          "level 2\n"
-                                          "high 1000 500\n"
-                                          "aspect 20000000\n"
-                                          "hardware-fill 0\n"
-                                          "order big\n");
+    const QString header = idLine()
+        + QStringLiteral("type 86\n"
+                         "level 2\n"
+                         "high 1000 500\n"
+                         "aspect 20000000\n"
+                         "hardware-fill 0\n"
+                         "order big\n");
     EXPECT_EQ(textOf(builder.build()).toStdString(),
               (header + QString::fromLatin1(GetParam().recordLines)).toStdString());
 }
@@ -269,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown_order", "order middle\nhigh 10 10\n", "", "line 1: order is \"little\" or \"big\", not \"middle\""},
         ErrorCase{"unknown_escape", "id \"a\\qb\"\nhigh 10 10\n", "", "line 1: unknown escape \\q in the id"},
         ErrorCase{"id_too_long", "id \"123456789012345678\"\n", "", "line 1: the id has 18 bytes; it holds at most 17"},
-        ErrorCase{"id_not_quoted", "id AutoCAD\n", "", "line 1: the id is not a quoted text"},
+        ErrorCase{"id_not_quoted", "id unquoted\n", "", "line 1: the id is not a quoted text"},
         ErrorCase{"no_high_line", "vector 1 2 3 4\n", "", "there is no \"high\" line giving the slide's width and height"},
         ErrorCase{"unknown_requested_order", "high 10 10\n", "middle", "the byte order is \"little\" or \"big\", not \"middle\""}),
     lvtest::RowName());

@@ -1,6 +1,6 @@
 #include "hugepictures.h"
 
-#include "bytes.h"
+#include "formatkit.h"
 
 namespace {
 

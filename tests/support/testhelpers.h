@@ -1,7 +1,7 @@
-// Small helpers that several test programs share: running lvimages, a test
-// directory to write files into, reading a slide into its holder, the
-// reports a library makes through the host's progress callback, and pictures
-// as the bytes of an image file.
+// Small helpers that several test programs share: running lvimages, writing
+// and reading files, a test directory to write files into, reading a slide
+// into its holder, the reports a library makes through the host's progress
+// callback, and pictures as the bytes of an image file.
 #ifndef LV_TEST_TESTHELPERS_H
 #define LV_TEST_TESTHELPERS_H
 
@@ -26,6 +26,10 @@ struct ToolResult {
 };
 
 ToolResult runLvImages(const QStringList &args);
+
+// Writes bytes to path, failing the test on error.
+void writeTestFile(const QString &path, const QByteArray &bytes);
+QByteArray readTestFile(const QString &path);
 
 // A fixture whose tests write their files into a directory of their own.
 class ScratchDirTest : public ::testing::Test

@@ -5,17 +5,20 @@
 #ifndef LV_TEST_LIBRARYBUILDER_H
 #define LV_TEST_LIBRARYBUILDER_H
 
+#include "formatkit.h"
+
 #include <QByteArray>
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 class SlideLibraryBuilder
 {
 public:
     // A slide stored under name (written as given, case included).
     SlideLibraryBuilder &slide(const QByteArray &name, const QByteArray &bytes);
-    // The first 25 header bytes, in place of "AutoCAD Slide Library 1.0".
+    // The first 25 header bytes, in place of the signature.
     SlideLibraryBuilder &signature(const QByteArray &text);
     // Header bytes 25 to 31, in place of CR LF 0x1A and four zero bytes.
     SlideLibraryBuilder &headerTail(const QByteArray &bytes);
@@ -38,8 +41,8 @@ private:
     };
     int directorySize() const;
 
-    QByteArray m_signature = QByteArrayLiteral("AutoCAD Slide Library 1.0");
-    QByteArray m_headerTail = QByteArray("\r\n\x1a\0\0\0\0", 7);
+    QByteArray m_signature = SlideLibraryFormat::signature();
+    QByteArray m_headerTail = SlideLibraryFormat::headerTail();
     QVector<Slide> m_slides;
     bool m_terminator = true;
     QByteArray m_trailing;
@@ -54,12 +57,16 @@ public:
     // data area (or none, for a block placed by the test itself).
     ImageLibraryBuilder &entryClaiming(const QByteArray &name, uint16_t type, uint32_t size,
                                        const QByteArray &bytes = QByteArray());
+    // The six reserved bytes of the last entry added, in place of zeros.
+    ImageLibraryBuilder &reserved(const QByteArray &sixBytes);
     ImageLibraryBuilder &magic(const QByteArray &eightBytes);
     ImageLibraryBuilder &version(int32_t version);
     // The count field, in place of the number of entries added.
     ImageLibraryBuilder &count(int32_t count);
     // Stops the file after this many bytes of the directory.
     ImageLibraryBuilder &cutDirectoryAt(int bytes);
+    // Bytes after the last block.
+    ImageLibraryBuilder &trailing(const QByteArray &bytes);
 
     // Where entry index's block starts, from the sizes the directory claims.
     int64_t blockPosition(int index) const;
@@ -73,14 +80,25 @@ private:
         uint16_t type;
         uint32_t size;
         QByteArray bytes;
+        QByteArray reserved;
     };
 
-    QByteArray m_magic = QByteArray("IMGLIB \0", 8);
-    int32_t m_version = 1;
+    QByteArray m_magic = ImageLibraryFormat::magic();
+    int32_t m_version = ImageLibraryFormat::kVersion;
     int32_t m_count = 0;
     bool m_countGiven = false;
     int m_cutAt = -1;
     QVector<Entry> m_entries;
+    QByteArray m_trailing;
 };
+
+// An image library as written, from a list of entries.
+struct ImageLibraryEntry {
+    QByteArray name;
+    QByteArray data;
+    uint16_t type = 0;
+    QByteArray reserved = QByteArray(ImageLibraryFormat::kReservedSize, '\0');
+};
+QByteArray imageLibrary(const std::vector<ImageLibraryEntry> &entries, const QByteArray &trailing = QByteArray());
 
 #endif

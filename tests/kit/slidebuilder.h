@@ -2,8 +2,9 @@
 #ifndef LV_TEST_SLIDEBUILDER_H
 #define LV_TEST_SLIDEBUILDER_H
 
+#include "formatkit.h"
+
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
 
@@ -11,6 +12,9 @@ class SlideBuilder
 {
 public:
     explicit SlideBuilder(int highX = 1000, int highY = 500, bool bigEndian = false);
+
+    // The size of the slide built so far, header included.
+    int size() const { return SlideFormat::kHeaderSize + m_records.size(); }
 
     SlideBuilder &vector(int fromX, int fromY, int toX, int toY);
     SlideBuilder &offset(int dx1, int dy1, int dx2, int dy2);
@@ -38,9 +42,5 @@ private:
     int m_testSecond = -1;
     QByteArray m_records;
 };
-
-// Writes bytes to path, failing the test on error.
-void writeTestFile(const QString &path, const QByteArray &bytes);
-QByteArray readTestFile(const QString &path);
 
 #endif

@@ -1,10 +1,5 @@
 #include "slidebuilder.h"
 
-#include <QFile>
-#include <QtEndian>
-
-#include <gtest/gtest.h>
-
 SlideBuilder::SlideBuilder(int highX, int highY, bool bigEndian)
     : m_highX(highX), m_highY(highY), m_bigEndian(bigEndian)
 {
@@ -12,12 +7,7 @@ SlideBuilder::SlideBuilder(int highX, int highY, bool bigEndian)
 
 SlideBuilder &SlideBuilder::word(uint16_t value)
 {
-    char bytes[2];
-    if (m_bigEndian)
-        qToBigEndian(value, bytes);
-    else
-        qToLittleEndian(value, bytes);
-    m_records.append(bytes, 2);
+    m_records.append(m_bigEndian ? be16(value) : le16(value));
     return *this;
 }
 
@@ -68,41 +58,20 @@ SlideBuilder &SlideBuilder::testNumberBytes(uint8_t first, uint8_t second)
 
 QByteArray SlideBuilder::header() const
 {
-    QByteArray h("AutoCAD Slide\r\n\x1a\0", 17);
-    h.append(char(0x56)).append(char(2));
+    using namespace SlideFormat;
+    QByteArray h = id();
+    h.append(char(kType)).append(char(kLevel));
     auto put16 = [&](int value) {
-        char bytes[2];
-        if (m_bigEndian)
-            qToBigEndian(uint16_t(value), bytes);
-        else
-            qToLittleEndian(uint16_t(value), bytes);
-        h.append(bytes, 2);
+        h.append(m_bigEndian ? be16(uint16_t(value)) : le16(uint16_t(value)));
     };
     put16(m_highX);
     put16(m_highY);
-    char aspect[4];
-    qToLittleEndian(uint32_t(m_highY ? double(m_highX) / m_highY * 1e7 : 0), aspect);
-    h.append(aspect, 4);
+    h.append(le32(uint32_t(m_highY ? double(m_highX) / m_highY * 1e7 : 0)));
     put16(0);
-    put16(0x1234);
+    put16(kTestNumber);
     if (m_testFirst >= 0) {
-        h[29] = char(m_testFirst);
-        h[30] = char(m_testSecond);
+        h[kTestNumberField] = char(m_testFirst);
+        h[kTestNumberField + 1] = char(m_testSecond);
     }
     return h;
-}
-
-void writeTestFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readTestFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }

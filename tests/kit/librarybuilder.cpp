@@ -1,34 +1,5 @@
 #include "librarybuilder.h"
 
-#include <QtEndian>
-
-namespace {
-
-constexpr int kSlideLibHeaderSize = 32;
-constexpr int kSlideLibEntrySize = 36;
-constexpr int kSlideLibNameSize = 32;
-constexpr int kImageLibHeaderSize = 16;
-constexpr int kImageLibEntrySize = 272;
-constexpr int kImageLibNameSize = 256;
-
-template<typename T>
-void appendLittleEndian(QByteArray &bytes, T value)
-{
-    char raw[sizeof(T)];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, sizeof raw);
-}
-
-// name, cut or zero-filled to exactly size bytes.
-QByteArray field(const QByteArray &name, int size)
-{
-    QByteArray bytes = name.left(size);
-    bytes.append(QByteArray(size - bytes.size(), '\0'));
-    return bytes;
-}
-
-} // namespace
-
 SlideLibraryBuilder &SlideLibraryBuilder::slide(const QByteArray &name, const QByteArray &bytes)
 {
     m_slides.append({name, bytes});
@@ -67,12 +38,12 @@ SlideLibraryBuilder &SlideLibraryBuilder::trailing(const QByteArray &bytes)
 
 int SlideLibraryBuilder::directorySize() const
 {
-    return kSlideLibEntrySize * (m_slides.size() + (m_terminator ? 1 : 0));
+    return SlideLibraryFormat::kEntrySize * (m_slides.size() + (m_terminator ? 1 : 0));
 }
 
 uint32_t SlideLibraryBuilder::positionOf(int index) const
 {
-    uint32_t position = kSlideLibHeaderSize + directorySize();
+    uint32_t position = SlideLibraryFormat::kHeaderSize + directorySize();
     for (int i = 0; i < index; ++i)
         position += m_slides[i].bytes.size();
     return position;
@@ -80,15 +51,17 @@ uint32_t SlideLibraryBuilder::positionOf(int index) const
 
 QByteArray SlideLibraryBuilder::build() const
 {
-    QByteArray bytes = field(m_signature, 25) + field(m_headerTail, 7);
-    for (int i = 0; i < m_slides.size(); ++i) {
-        bytes += field(m_slides[i].name, kSlideLibNameSize);
-        const int64_t stored = m_slides[i].storedPosition;
-        appendLittleEndian<uint32_t>(bytes, stored >= 0 ? uint32_t(stored) : positionOf(i));
+    QByteArray bytes = fixedField(m_signature, SlideLibraryFormat::kSignatureSize)
+        + fixedField(m_headerTail, SlideLibraryFormat::kHeaderTailSize);
+    uint32_t position = positionOf(0);
+    for (const Slide &slide : m_slides) {
+        bytes += fixedField(slide.name, SlideLibraryFormat::kNameSize);
+        bytes += le32(slide.storedPosition >= 0 ? uint32_t(slide.storedPosition) : position);
+        position += slide.bytes.size();
     }
     if (m_terminator) {
-        bytes += QByteArray(kSlideLibNameSize, '\0');
-        appendLittleEndian<uint32_t>(bytes, positionOf(0));
+        bytes += QByteArray(SlideLibraryFormat::kNameSize, '\0');
+        bytes += le32(positionOf(0));
     }
     for (const Slide &slide : m_slides)
         bytes += slide.bytes;
@@ -103,7 +76,19 @@ ImageLibraryBuilder &ImageLibraryBuilder::entry(const QByteArray &name, uint16_t
 ImageLibraryBuilder &ImageLibraryBuilder::entryClaiming(const QByteArray &name, uint16_t type, uint32_t size,
                                                         const QByteArray &bytes)
 {
-    m_entries.append({name, type, size, bytes});
+    m_entries.append({name, type, size, bytes, QByteArray(ImageLibraryFormat::kReservedSize, '\0')});
+    return *this;
+}
+
+ImageLibraryBuilder &ImageLibraryBuilder::reserved(const QByteArray &sixBytes)
+{
+    m_entries.last().reserved = sixBytes;
+    return *this;
+}
+
+ImageLibraryBuilder &ImageLibraryBuilder::trailing(const QByteArray &bytes)
+{
+    m_trailing = bytes;
     return *this;
 }
 
@@ -134,7 +119,7 @@ ImageLibraryBuilder &ImageLibraryBuilder::cutDirectoryAt(int bytes)
 
 int64_t ImageLibraryBuilder::blockPosition(int index) const
 {
-    int64_t position = kImageLibHeaderSize + int64_t(kImageLibEntrySize) * m_entries.size();
+    int64_t position = ImageLibraryFormat::kHeaderSize + int64_t(ImageLibraryFormat::kEntrySize) * m_entries.size();
     for (int i = 0; i < index; ++i)
         position += m_entries[i].size;
     return position;
@@ -142,19 +127,19 @@ int64_t ImageLibraryBuilder::blockPosition(int index) const
 
 QByteArray ImageLibraryBuilder::directory() const
 {
-    QByteArray bytes = field(m_magic, 8);
-    appendLittleEndian<int32_t>(bytes, m_version);
-    appendLittleEndian<int32_t>(bytes, m_countGiven ? m_count : m_entries.size());
+    QByteArray bytes = fixedField(m_magic, ImageLibraryFormat::kMagicSize);
+    bytes += le32(m_version);
+    bytes += le32(m_countGiven ? m_count : m_entries.size());
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries[i];
-        bytes += field(entry.name, kImageLibNameSize);
-        appendLittleEndian<int32_t>(bytes, i + 1);
-        appendLittleEndian<uint32_t>(bytes, entry.size);
-        appendLittleEndian<uint16_t>(bytes, entry.type);
-        bytes += QByteArray(6, '\0');
+        bytes += fixedField(entry.name, ImageLibraryFormat::kNameSize);
+        bytes += le32(i + 1);
+        bytes += le32(entry.size);
+        bytes += le16(entry.type);
+        bytes += fixedField(entry.reserved, ImageLibraryFormat::kReservedSize);
     }
     if (m_cutAt >= 0)
-        bytes.truncate(kImageLibHeaderSize + m_cutAt);
+        bytes.truncate(ImageLibraryFormat::kHeaderSize + m_cutAt);
     return bytes;
 }
 
@@ -165,5 +150,13 @@ QByteArray ImageLibraryBuilder::build() const
         return bytes;
     for (const Entry &entry : m_entries)
         bytes += entry.bytes;
-    return bytes;
+    return bytes + m_trailing;
+}
+
+QByteArray imageLibrary(const std::vector<ImageLibraryEntry> &entries, const QByteArray &trailing)
+{
+    ImageLibraryBuilder builder;
+    for (const ImageLibraryEntry &entry : entries)
+        builder.entry(entry.name, entry.type, entry.data).reserved(entry.reserved);
+    return builder.trailing(trailing).build();
 }
