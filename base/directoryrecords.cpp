@@ -6,6 +6,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -49,4 +50,5 @@ bool DirectoryRecordReader::refill()
     return m_filled >= m_recordSize;
 }
 
+} // namespace v1
 } // namespace lv

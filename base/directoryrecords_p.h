@@ -14,6 +14,7 @@
 class QIODevice;
 
 namespace lv {
+inline namespace v1 {
 
 class DirectoryRecordReader
 {
@@ -52,6 +53,7 @@ private:
     bool m_ended = false;
 };
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -102,4 +103,5 @@ QByteArray eightBitNameFitting(const QString &name, int maxBytes)
                                                : eightBitForm(name.left(*(firstTooLong - 1)));
 }
 
+} // namespace v1
 } // namespace lv

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace lv {
+inline namespace v1 {
 
 // Bytes of a stored name: up to the first 0 byte, never past the field.
 int storedNameLength(const char *field, int fieldSize);
@@ -77,6 +78,7 @@ private:
     bool m_asciiFastPath = false;
 };
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -7,6 +7,7 @@
 #include <QString>
 
 namespace lv {
+inline namespace v1 {
 
 // Paths pass through the host's string class before they are opened, so that
 // a host whose string class rewrites paths gets the file it means.
@@ -15,6 +16,7 @@ inline QString hostPath(const QString &path)
     return static_cast<const QString &>(CLvString(path));
 }
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -85,4 +86,5 @@ bool writeFileDurably(const QString &path, const QByteArray &bytes, QString *err
         error);
 }
 
+} // namespace v1
 } // namespace lv

@@ -13,6 +13,7 @@ class QIODevice;
 class QSaveFile;
 
 namespace lv {
+inline namespace v1 {
 
 // Data is copied through a buffer of at most this size, however much there is
 // to copy: large pieces keep the calls few on a library of hundreds of MiB,
@@ -46,6 +47,7 @@ enum class CopyOutcome {
 // the system said.
 [[nodiscard]] bool commitDurably(QSaveFile &file, QString *why);
 
+} // namespace v1
 } // namespace lv
 
 #endif

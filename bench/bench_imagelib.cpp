@@ -98,7 +98,7 @@ Workspace &workspace()
 
 bool addEntry()
 {
-    return lv::addImageEntry(workspace().library(), QStringLiteral("added"), workspace().added(), 0, nullptr);
+    return lv::addImageEntry(workspace().library(), QStringLiteral("added"), workspace().added(), lv::ImageType::Bitmap, nullptr);
 }
 
 bool deleteEntry()

@@ -194,12 +194,12 @@ inline std::string walkSlideFile(const QByteArray &bytes, const Scratch &scratch
 
 // The byte order a slide is stored in, as its test number tells it: stored
 // 12 34, the number reads 0x3412 and every 16-bit value is big-endian.
-inline QString byteOrderOf(const QByteArray &slide)
+inline lv::ByteOrder byteOrderOf(const QByteArray &slide)
 {
     const bool big = slide.size() >= SlideFormat::kHeaderSize
                      && qFromLittleEndian<uint16_t>(slide.constData() + SlideFormat::kTestNumberField)
                             == SlideFormat::kSwappedTestNumber;
-    return big ? QStringLiteral("big") : QStringLiteral("little");
+    return big ? lv::ByteOrder::BigEndian : lv::ByteOrder::LittleEndian;
 }
 
 // Slide bytes to text and back (lvimages dump, then make), also through the
@@ -215,11 +215,11 @@ inline void dumpAndMake(const QByteArray &slideBytes, Checks &checks)
     QString text, why;
     checks.require(lv::slideToText(holder.slide, &text, &why), "every slide that is read has a text form");
     QByteArray again;
-    checks.require(lv::slideFromText(text, QString(), &again, &why), "a slide's text form makes a slide");
+    checks.require(lv::slideFromText(text, std::nullopt, &again, &why), "a slide's text form makes a slide");
     checks.require(again == slideBytes, "dump and make give the slide back byte for byte");
 
-    const QString order = byteOrderOf(slideBytes);
-    const QString other = order == QLatin1String("big") ? QStringLiteral("little") : QStringLiteral("big");
+    const lv::ByteOrder order = byteOrderOf(slideBytes);
+    const lv::ByteOrder other = order == lv::ByteOrder::BigEndian ? lv::ByteOrder::LittleEndian : lv::ByteOrder::BigEndian;
     QByteArray turned;
     checks.require(lv::slideFromText(text, other, &turned, &why), "a text form makes a slide in either byte order");
     QByteArray turnedCopy = turned;
@@ -242,7 +242,7 @@ inline std::string walkSlideText(const QByteArray &bytes)
     dumpAndMake(bytes, checks);
     QByteArray made;
     QString why;
-    if (lv::slideFromText(QString::fromUtf8(bytes), QString(), &made, &why)) {
+    if (lv::slideFromText(QString::fromUtf8(bytes), std::nullopt, &made, &why)) {
         checks.require(made.size() >= SlideFormat::kHeaderSize, "a slide made from text has a whole header");
         dumpAndMake(made, checks);
         QByteArray copy = made;
@@ -310,7 +310,7 @@ inline void readListedEntries(const QString &path, const lv::LibraryListing &lis
         if (lv::readLibraryEntryBytes(file, entry, &bytes, &why))
             checks.require(bytes.size() == entry.size, "an entry's bytes are read whole");
         QImage bitmap;
-        if (entry.type == lv::kBitmapEntry && lv::readLibraryBitmap(file, entry, &bitmap, &why))
+        if (entry.type == lv::ImageType::Bitmap && lv::readLibraryBitmap(file, entry, &bitmap, &why))
             checks.require(!bitmap.isNull(), "a decoded bitmap is a picture");
         C_SLD holder;
         if (lv::readLibrarySlide(file, entry, holder.slide, &why))
@@ -445,7 +445,7 @@ inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scra
         if (type == 3 && haveListing) {
             // An empty name is no name, even where an entry's name is empty.
             const int index = name.isEmpty() ? -1 : lv::findLibraryEntry(listing, name);
-            const int expected = index < 0 ? -1 : listing.entries[size_t(index)].type;
+            const int expected = index < 0 ? -1 : int(listing.entries[size_t(index)].type);
             checks.require(imageType == (expected > 2 ? -1 : expected),
                            "the type query answers the type of the first entry of that name");
         }

@@ -101,7 +101,7 @@ QByteArray slideOf(const QString &text, const QString &order)
 {
     QByteArray bytes;
     QString why;
-    if (!lv::slideFromText(text, order, &bytes, &why))
+    if (!lv::slideFromText(text, lv::byteOrderFromName(order), &bytes, &why))
         fail(QStringLiteral("a seed text does not make a slide: %1").arg(why));
     return bytes;
 }

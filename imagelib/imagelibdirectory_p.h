@@ -16,6 +16,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 // Readers recognise an image library by its version field alone.
 inline bool hasImageLibVersion(const char *header)
@@ -80,6 +81,7 @@ bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString
 bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
                              QString *error);
 
+} // namespace v1
 } // namespace lv
 
 #endif

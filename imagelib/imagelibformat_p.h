@@ -13,6 +13,7 @@
 #include <cstdint>
 
 namespace lv {
+inline namespace v1 {
 
 // "IMGLIB " and a 0 byte.
 constexpr char kImageLibMagic[8] = {'I', 'M', 'G', 'L', 'I', 'B', ' ', '\0'};
@@ -20,7 +21,7 @@ constexpr int32_t kImageLibVersion = 1;
 constexpr int kImageLibNameSize = 256; // at most 255 name bytes and a 0 byte
 
 // Image type codes above the slide's are invalid.
-constexpr uint16_t kLastImageType = kSlideEntry;
+constexpr uint16_t kLastImageType = uint16_t(ImageType::Slide);
 
 struct ImageLibHeader {
     char magic[8];
@@ -57,6 +58,7 @@ inline void setEntryOrdinal(ImageLibEntry &e, int32_t v) { qToLittleEndian(v, e.
 inline void setEntrySize(ImageLibEntry &e, uint32_t v) { qToLittleEndian(v, e.size); }
 inline void setEntryType(ImageLibEntry &e, uint16_t v) { qToLittleEndian(v, e.type); }
 
+} // namespace v1
 } // namespace lv
 
 #endif

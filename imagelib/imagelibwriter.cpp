@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -64,14 +65,16 @@ QByteArray storedName(const ImageLibEntry &entry)
     return true;
 }
 
-[[nodiscard]] bool checkNewEntry(const QString &name, int type, QString *error)
+[[nodiscard]] bool checkNewEntry(const QString &name, ImageType type, QString *error)
 {
     if (name.size() > kMaxNameCharacters)
         return failWith(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
                                    .arg(name.size())
                                    .arg(kMaxNameCharacters));
-    if (type < 0 || type > kLastImageType)
-        return failWith(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(type));
+    // The host passes any 16-bit code.
+    if (quint16(type) > kLastImageType)
+        return failWith(error,
+                        QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(type)));
     return true;
 }
 
@@ -248,7 +251,7 @@ QString copyFailure(const QSaveFile &out)
     return true;
 }
 
-ImageLibEntry newEntry(const QByteArray &storedForm, int32_t ordinal, uint32_t size, int type)
+ImageLibEntry newEntry(const QByteArray &storedForm, int32_t ordinal, uint32_t size, ImageType type)
 {
     ImageLibEntry entry;
     std::memset(&entry, 0, sizeof entry);
@@ -273,7 +276,8 @@ QString imageLibraryBackupPath(const QString &library)
     return canonical.left(canonical.size() - suffix.size()) + QStringLiteral("bak");
 }
 
-bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, int type, QString *error)
+bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type,
+                   QString *error)
 {
     if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
         return false;
@@ -380,7 +384,7 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
     return commit(out, error);
 }
 
-bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, int type,
+bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,
                         QString *error)
 {
     if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
@@ -407,31 +411,32 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     return commit(out, error);
 }
 
-int guessImageType(const QString &dataFile)
+std::optional<ImageType> guessImageType(const QString &dataFile)
 {
     QFile file(dataFile);
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return std::nullopt;
     const QByteArray head = file.peek(kSlideHeaderSize);
     if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
-        return kMetafileEntry;
+        return ImageType::Metafile;
     // A slide is known only by two bytes of its header, which a picture may
     // hold by chance (a PNG's header checksum, for one); pictures have
     // signatures of their own, so they are asked for first.
     if (!QImageReader::imageFormat(&file).isEmpty())
-        return kBitmapEntry;
+        return ImageType::Bitmap;
     if (head.size() == kSlideHeaderSize
         && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
-        return kSlideEntry;
-    return -1;
+        return ImageType::Slide;
+    return std::nullopt;
 }
 
+} // namespace v1
 } // namespace lv
 
 int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
                                 QString const &dataFileName, unsigned short type)
 {
-    return lv::addImageEntry(libraryName, entryName, dataFileName, type, nullptr) ? 1 : 0;
+    return lv::addImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type), nullptr) ? 1 : 0;
 }
 
 int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)

@@ -6,6 +6,7 @@
 #include "base/entryname_p.h"
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -97,7 +98,7 @@ bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString
     const bool complete = walkImageLibDirectory(device, count, [&](const ImageLibEntry &stored) {
         LibraryEntry entry;
         entry.name = QByteArray(stored.name, storedNameLength(stored.name, kImageLibNameSize));
-        entry.type = entryType(stored);
+        entry.type = ImageType(entryType(stored));
         entry.position = position;
         entry.size = entrySize(stored);
         position += entry.size;
@@ -122,10 +123,11 @@ bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntr
     if (!lookup.matched)
         return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
     entry->name = lookup.name;
-    entry->type = lookup.type;
+    entry->type = ImageType(lookup.type);
     entry->position = dataAreaStart(headerCount(header)) + qint64(lookup.skip);
     entry->size = lookup.size;
     return true;
 }
 
+} // namespace v1
 } // namespace lv

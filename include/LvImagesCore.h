@@ -1,6 +1,8 @@
-// The library's own core: what the host interface is built on, and what the
-// command-line tool, the tests and the fuzzers call. Failures carry one
-// sentence saying what is wrong, for a person to read.
+// The library's C++ API: what the host interface is built on, and what the
+// command-line tool, the viewer, the tests and any C++ program call
+// (docs/api.md shows one example per task). Failures carry one sentence
+// saying what is wrong, for a person to read. Everything lives in the inline
+// namespace lv::v1, so that a later incompatible version can stand beside it.
 #ifndef LVIMAGESCORE_H
 #define LVIMAGESCORE_H
 
@@ -15,11 +17,23 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QIODevice;
 
 namespace lv {
+inline namespace v1 {
+
+// Every 16-bit value of a slide is stored in one byte order, told by its
+// header's test number.
+enum class ByteOrder {
+    LittleEndian,
+    BigEndian,
+};
+// "little" or "big", as the text form and the tool write it.
+LVIMAGES_EXPORT QString byteOrderName(ByteOrder order);
+LVIMAGES_EXPORT std::optional<ByteOrder> byteOrderFromName(const QString &name);
 
 // ---------------------------------------------------------------------------
 // Reading slides
@@ -72,7 +86,7 @@ struct SlideHeader {
     int highY = 0;
     quint32 aspect = 0;
     int hardwareFill = 0;
-    bool bigEndian = false;
+    ByteOrder byteOrder = ByteOrder::LittleEndian;
 };
 LVIMAGES_EXPORT SlideHeader slideHeader(const SlideStruct &slide);
 
@@ -108,18 +122,31 @@ LVIMAGES_EXPORT QString slideIdText(QByteArray id);
 // Every byte of the slide, as text that slideFromText turns back into the
 // same slide file.
 LVIMAGES_EXPORT bool slideToText(const SlideStruct &slide, QString *text, QString *error);
-// The slide file described by text. A non-empty byteOrder ("little" or
-// "big") overrides the order line of the text.
-LVIMAGES_EXPORT bool slideFromText(const QString &text, const QString &byteOrder,
+// The slide file described by text. A byte order given overrides the order
+// line of the text.
+LVIMAGES_EXPORT bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder,
                                    QByteArray *slideBytes, QString *error);
 
 // ---------------------------------------------------------------------------
 // Building slide libraries
 
-// Where the reports for the host's progress callback go: code 0 for a refused
-// request or a missing file, 1 for every other report; the message exactly as
-// the callback receives it (translated, with its leading line feed).
-using ProgressSink = std::function<void(int code, const QString &message)>;
+// One report of a build, as it happens.
+struct BuildProgress {
+    enum class Kind {
+        Stage,   // a stage begins: the build, the header, the directory, ...
+        Slide,   // a slide file is being copied into the library
+        Failed,  // the library could not be written; the build stops
+        Refused, // the request is refused (a missing file, a library too
+                 // large); the build stops before anything is written
+    };
+    Kind kind;
+    // The text exactly as the host's progress callback receives it:
+    // translated, and after a line feed for every kind but Slide.
+    QString message;
+    // The code the host's callback receives: 0 for a refusal, else 1.
+    int hostCode() const { return kind == Kind::Refused ? 0 : 1; }
+};
+using ProgressSink = std::function<void(const BuildProgress &report)>;
 
 // A slide file that preparation accepted, with its size when it was examined.
 struct PreparedSlide {
@@ -163,18 +190,30 @@ LVIMAGES_EXPORT QByteArray eightBitNameFitting(const QString &name, int maxBytes
 // with its suffix replaced by "bak" (or "bak" appended when there is none).
 LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
 
+// The kinds of image library entries, by the codes the format stores. An
+// entry read from a file may carry a code no reader knows (see
+// imageTypeName).
+enum class ImageType : quint16 {
+    Bitmap = 0,
+    Metafile = 1,
+    Slide = 2, // also the type of every slide library entry
+};
+// "bitmap", "metafile" or "slide"; null for a code no reader knows.
+LVIMAGES_EXPORT const char *imageTypeName(ImageType type);
+LVIMAGES_EXPORT std::optional<ImageType> imageTypeFromName(const QString &name);
+
 // Appends the whole of dataFile as an entry named name (exact, case included,
-// must be new) of the given image type (0 bitmap, 1 metafile, 2 slide).
+// must be new) of the given image type.
 LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &name, const QString &dataFile,
-                                   int type, QString *error);
+                                   ImageType type, QString *error);
 // Removes the first entry named name exactly, case included.
 LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
 // Writes a new image library holding one entry; refuses to replace a file.
 LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile,
-                                        int type, QString *error);
-// The image type a data file's content suggests: 2 for a slide, 1 for a
-// placeable metafile, 0 for anything the pixmap decoder reads, -1 otherwise.
-LVIMAGES_EXPORT int guessImageType(const QString &dataFile);
+                                        ImageType type, QString *error);
+// The image type a data file's content suggests: a slide, a placeable
+// metafile, a bitmap for anything the picture decoder reads; none otherwise.
+LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile);
 
 // ---------------------------------------------------------------------------
 // Writing files
@@ -204,15 +243,10 @@ enum class LibraryKind {
 // the slide library signature). Nothing is consumed: the position is kept.
 LVIMAGES_EXPORT LibraryKind libraryKind(QIODevice &device);
 
-// Image type codes of library entries.
-constexpr quint16 kBitmapEntry = 0;
-constexpr quint16 kMetafileEntry = 1;
-constexpr quint16 kSlideEntry = 2;
-
 // One entry of a library's directory.
 struct LibraryEntry {
     QByteArray name;     // as stored: 8-bit text in the locale's encoding
-    quint16 type = 2;    // image type code: 0 bitmap, 1 metafile, 2 slide
+    ImageType type = ImageType::Slide;
     qint64 position = 0; // absolute offset of the entry's bytes
     // Bytes of the entry. In a slide library: up to the next entry's position
     // or, for the last entry, the end of the file; zero or less when the
@@ -232,8 +266,6 @@ LVIMAGES_EXPORT bool readLibraryListingFile(const QString &path, LibraryListing 
                                             QString *error);
 // The stored name as text, decoded as every lookup decodes it.
 LVIMAGES_EXPORT QString libraryEntryName(const LibraryEntry &entry);
-// "bitmap", "metafile" or "slide"; null for a code no reader knows.
-LVIMAGES_EXPORT const char *imageTypeName(quint16 type);
 // Index of the first entry named name, ignoring case; -1 when there is none.
 LVIMAGES_EXPORT int findLibraryEntry(const LibraryListing &listing, const QString &name);
 // The first entry named name, ignoring case, of the library open in device,
@@ -272,6 +304,7 @@ struct SheetLayout {
 LVIMAGES_EXPORT bool renderLibrarySheet(const QString &path, const SheetLayout &layout,
                                         QImage *sheet, QString *error);
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -15,6 +15,7 @@
 #include <optional>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -145,4 +146,5 @@ QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
     return picture;
 }
 
+} // namespace v1
 } // namespace lv

@@ -15,6 +15,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -70,18 +71,25 @@ QString libraryEntryName(const LibraryEntry &entry)
     return QTextCodec::codecForLocale()->toUnicode(entry.name);
 }
 
-const char *imageTypeName(quint16 type)
+const char *imageTypeName(ImageType type)
 {
     switch (type) {
-    case kBitmapEntry:
+    case ImageType::Bitmap:
         return "bitmap";
-    case kMetafileEntry:
+    case ImageType::Metafile:
         return "metafile";
-    case kSlideEntry:
+    case ImageType::Slide:
         return "slide";
-    default:
-        return nullptr;
     }
+    return nullptr;
+}
+
+std::optional<ImageType> imageTypeFromName(const QString &name)
+{
+    for (const ImageType type : {ImageType::Bitmap, ImageType::Metafile, ImageType::Slide})
+        if (name == QLatin1String(imageTypeName(type)))
+            return type;
+    return std::nullopt;
 }
 
 int findLibraryEntry(const LibraryListing &listing, const QString &name)
@@ -150,4 +158,5 @@ bool fetchLibrarySlide(const QString &path, const QString &name, SlideStruct &sl
            && readLibrarySlide(file, entry, slide, error);
 }
 
+} // namespace v1
 } // namespace lv

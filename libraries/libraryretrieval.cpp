@@ -118,7 +118,7 @@ int CLvImages::LVLB_DrawBMPFromILB(QPixmap &pixmap, QString libraryName, QString
     // Slides, metafiles, missing names and unreadable libraries stop here,
     // before any entry's data is read.
     if (!isImageLibrary(libraryName)
-        || uint16_t(LVLB_GetImageType(libraryName, entryName)) != lv::kBitmapEntry)
+        || LVLB_GetImageType(libraryName, entryName) != int(lv::ImageType::Bitmap))
         return 0;
     QFile file(lv::hostPath(libraryName));
     if (!file.open(QIODevice::ReadOnly))
@@ -128,7 +128,7 @@ int CLvImages::LVLB_DrawBMPFromILB(QPixmap &pixmap, QString libraryName, QString
         return 0;
     lv::LibraryEntry entry;
     entry.name = lookup.name;
-    entry.type = lookup.type;
+    entry.type = lv::ImageType(lookup.type);
     entry.position = file.pos() + static_cast<qint64>(lookup.skip);
     entry.size = lookup.size;
     // Bytes the decoder cannot read, or a picture past the core's bound, leave
@@ -151,7 +151,7 @@ int CLvImages::LVLB_GetImageType(QString libraryName, QString entryName)
         return kNotFound;
     // Every name of a slide library denotes a slide; it is not looked up.
     if (uint16_t(LVLB_GetLibraryType(CLvString(libraryName))) == lv::kSlideLibraryCode)
-        return lv::kSlideEntry;
+        return int(lv::ImageType::Slide);
     QFile file(lv::hostPath(libraryName));
     if (!file.open(QIODevice::ReadOnly))
         return kNotFound;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -91,14 +92,14 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
     QImage picture;
     QString note;
     bool drawn = false;
-    if (entry.type == kSlideEntry)
+    if (entry.type == ImageType::Slide)
         drawn = drawSlide(device, entry, layout, &picture, &note);
-    else if (entry.type == kBitmapEntry)
+    else if (entry.type == ImageType::Bitmap)
         drawn = drawBitmap(device, entry, layout, &picture, &note);
     else if (const char *kind = imageTypeName(entry.type))
         note = QString::fromLatin1(kind);
     else
-        note = QStringLiteral("image type %1").arg(entry.type);
+        note = QStringLiteral("image type %1").arg(quint16(entry.type));
     if (drawn)
         return picture;
     picture = blankPicture(layout);
@@ -161,4 +162,5 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     return true;
 }
 
+} // namespace v1
 } // namespace lv

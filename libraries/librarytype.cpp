@@ -11,6 +11,7 @@
 #include <QFile>
 
 namespace lv {
+inline namespace v1 {
 
 LibraryKind libraryKind(QIODevice &device)
 {
@@ -27,6 +28,7 @@ LibraryKind libraryKind(QIODevice &device)
     return LibraryKind::Neither;
 }
 
+} // namespace v1
 } // namespace lv
 
 using lv::kImageLibraryCode;

@@ -4,12 +4,14 @@
 #define LV_LIBRARYTYPE_P_H
 
 namespace lv {
+inline namespace v1 {
 
 constexpr int kNoFileCode = 0;
 constexpr int kImageLibraryCode = 3;
 constexpr int kSlideLibraryCode = 4;
 constexpr int kNeitherCode = -1;
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -58,7 +59,7 @@ bool readSlideLibraryListing(QIODevice &device, LibraryListing *listing, QString
     walkSlideLibDirectory(device, [&](const SlideLibEntry &stored) {
         LibraryEntry entry;
         entry.name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));
-        entry.type = kSlideEntry;
+        entry.type = ImageType::Slide;
         entry.position = entryPosition(stored);
         listing->entries.push_back(std::move(entry));
         return true;
@@ -88,7 +89,7 @@ int readSlideLibChain(QFile *file, ImageList *head)
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
-        node->type = kSlideEntry;
+        node->type = quint16(ImageType::Slide);
         node->offset = entryPosition(entry);
         copyEntryName(entry, node->name);
         last = node;
@@ -103,6 +104,7 @@ int readSlideLibChain(QFile *file, ImageList *head)
     return last ? 1 : 0;
 }
 
+} // namespace v1
 } // namespace lv
 
 int GetSlideLibListHandle(QFile *file, ImageList *head)

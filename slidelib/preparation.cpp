@@ -14,6 +14,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -65,7 +66,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
                 continue;
             const QString report = missingFileReport(info.fileName());
             if (progress)
-                progress(0, report);
+                progress({BuildProgress::Kind::Refused, report});
             return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
         }
         const qint64 size = file.size();
@@ -82,7 +83,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
-        node->type = kSlideEntry;
+        node->type = quint16(ImageType::Slide);
         node->offset = offset;
         name.makeUpper();
         setNodeName(*node, name);
@@ -103,6 +104,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
     return true;
 }
 
+} // namespace v1
 } // namespace lv
 
 bool PrepareSlidesImageList(QStringList files, ImageList &head, int &entryCount,
@@ -110,6 +112,8 @@ bool PrepareSlidesImageList(QStringList files, ImageList &head, int &entryCount,
 {
     lv::ProgressSink progress;
     if (callback)
-        progress = [callback](int code, const QString &message) { callback(code, message, nullptr); };
+        progress = [callback](const lv::BuildProgress &report) {
+            callback(report.hostCode(), report.message, nullptr);
+        };
     return lv::prepareSlideList(files, head, entryCount, progress, nullptr, nullptr);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -58,13 +59,14 @@ bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntr
     if (!match.matched)
         return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
     entry->name = match.name;
-    entry->type = kSlideEntry;
+    entry->type = ImageType::Slide;
     entry->position = match.position;
     // The last slide runs to the end of the file.
     entry->size = (match.followed ? qint64(match.nextPosition) : device.size()) - entry->position;
     return true;
 }
 
+} // namespace v1
 } // namespace lv
 
 int CLvImages::LVLB_GetSLDFromSLBwithHandle(C_SLD &sld, QFile *file, QString slideName)

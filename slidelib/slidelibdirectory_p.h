@@ -16,6 +16,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 // The first 25 bytes of header are the signature, letters in any case.
 bool hasSlideLibSignature(const char *header);
@@ -70,6 +71,7 @@ void walkSlideLibDirectory(QIODevice &device, Visit &&visit)
     }
 }
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 namespace lv {
+inline namespace v1 {
 
 constexpr int kSlideLibHeaderSize = 32;
 constexpr int kSlideLibSignatureSize = 25;
@@ -40,6 +41,7 @@ inline void setEntryPosition(SlideLibEntry &entry, uint32_t position)
     qToLittleEndian(position, entry.position);
 }
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -45,8 +46,8 @@ public:
     bool build(const QStringList &files);
 
 private:
-    void report(int code, const QString &text);
-    bool refuse(int code, const QString &reportText, const QString &why);
+    void report(BuildProgress::Kind kind, const QString &text);
+    bool refuse(BuildProgress::Kind kind, const QString &reportText, const QString &why);
     bool failToCreate(const QString &why);
 
     qint64 librarySize() const;
@@ -65,17 +66,17 @@ private:
     std::vector<PreparedSlide> m_accepted;
 };
 
-void SlideLibraryWriter::report(int code, const QString &text)
+void SlideLibraryWriter::report(BuildProgress::Kind kind, const QString &text)
 {
     if (m_progress)
-        m_progress(code, text);
+        m_progress({kind, text});
 }
 
 // Reports text after a line feed, as every report but the per-file one is
 // made, and gives the reason as the report's text followed by why.
-bool SlideLibraryWriter::refuse(int code, const QString &reportText, const QString &why)
+bool SlideLibraryWriter::refuse(BuildProgress::Kind kind, const QString &reportText, const QString &why)
 {
-    report(code, QLatin1Char('\n') + reportText);
+    report(kind, QLatin1Char('\n') + reportText);
     const QLatin1String separator(reportText.endsWith(QLatin1Char('.')) ? " " : ": ");
     return failWith(m_error, reportText + separator + why);
 }
@@ -83,7 +84,7 @@ bool SlideLibraryWriter::refuse(int code, const QString &reportText, const QStri
 bool SlideLibraryWriter::failToCreate(const QString &why)
 {
     m_file.cancelWriting();
-    return refuse(1, translated("%1 file(s) failed to create.").arg(m_path), why);
+    return refuse(BuildProgress::Kind::Failed, translated("%1 file(s) failed to create.").arg(m_path), why);
 }
 
 qint64 SlideLibraryWriter::librarySize() const
@@ -125,8 +126,7 @@ bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failToCreate(QStringLiteral("%1 cannot be opened any more: %2").arg(slide.path, source.errorString()));
     // The name is only worked out for someone to read it.
-    if (m_progress)
-        m_progress(1, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
+    report(BuildProgress::Kind::Slide, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
     const qint64 size = source.size();
     if (size != slide.size)
         return failToCreate(QStringLiteral("%1 is now %2 bytes long, not %3.").arg(slide.path).arg(size).arg(slide.size));
@@ -144,7 +144,7 @@ bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
 bool SlideLibraryWriter::build(const QStringList &files)
 {
     if (files.isEmpty() || m_path.isEmpty())
-        return refuse(0, translated("Invalid Input"),
+        return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
                       files.isEmpty() ? QStringLiteral("No slide files are given.")
                                       : QStringLiteral("No library path is given."));
     QString why;
@@ -155,14 +155,14 @@ bool SlideLibraryWriter::build(const QStringList &files)
                         .arg(m_accepted.front().path));
     const qint64 size = librarySize();
     if (size > kMaxSlideLibrarySize)
-        return refuse(0, translated("The slide library %1 would be larger than 4 GiB. "
+        return refuse(BuildProgress::Kind::Refused, translated("The slide library %1 would be larger than 4 GiB. "
                                     "Slide library file creation failed.").arg(m_path),
                       QStringLiteral("Its 32-bit positions cannot address %1 bytes.").arg(size));
     if (!m_file.open(QIODevice::WriteOnly))
         return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
 
-    report(1, QLatin1Char('\n') + translated("Slide library creation started..."));
-    report(1, QLatin1Char('\n') + translated("Creating header"));
+    report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Slide library creation started..."));
+    report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Creating header"));
     if (!write(kSlideLibHeader, kSlideLibHeaderSize) || !writeDirectory())
         return false;
     for (const PreparedSlide &slide : m_accepted) {
@@ -187,12 +187,15 @@ bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
     return SlideLibraryWriter(libraryPath, progress, error).build(files);
 }
 
+} // namespace v1
 } // namespace lv
 
 int CLvImages::createSlideLibrary(QStringList files, QString libraryName, LvProgressCallback callback)
 {
     lv::ProgressSink progress;
     if (callback)
-        progress = [callback](int code, const QString &message) { callback(code, message, nullptr); };
+        progress = [callback](const lv::BuildProgress &report) {
+            callback(report.hostCode(), report.message, nullptr);
+        };
     return lv::buildSlideLibrary(files, libraryName, progress, nullptr) ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include <limits>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -214,6 +215,7 @@ DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int 
     return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
 }
 
+} // namespace v1
 } // namespace lv
 
 void DrawVec(QPainter *painter, QColor colour, int x1, int y1, int x2, int y2)

@@ -11,6 +11,7 @@
 #include <cmath>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -69,4 +70,5 @@ DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor backgrou
     return outcome;
 }
 
+} // namespace v1
 } // namespace lv

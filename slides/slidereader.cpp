@@ -10,6 +10,7 @@
 #include <cstring>
 
 namespace lv {
+inline namespace v1 {
 
 bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QString *error)
 {
@@ -62,6 +63,7 @@ bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
     return readSlide(file, slide.dataLength, slide, error);
 }
 
+} // namespace v1
 } // namespace lv
 
 int OpenSlideFileHandle(QFile *file, SlideStruct *slide)

@@ -4,6 +4,7 @@
 #include "slidewalk_p.h"
 
 namespace lv {
+inline namespace v1 {
 
 SlideHeader slideHeader(const SlideStruct &slide)
 {
@@ -16,7 +17,7 @@ SlideHeader slideHeader(const SlideStruct &slide)
     header.highY = slideWord(slide.highYDot, swap);
     header.aspect = slide.aspectRatio;
     header.hardwareFill = slideWord(slide.hardwareFill, swap);
-    header.bigEndian = swap;
+    header.byteOrder = swap ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
     return header;
 }
 
@@ -38,7 +39,7 @@ SlideSummary summarizeSlide(const SlideStruct &slide)
             vertices = 0;
         }
     };
-    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, summary.header.bigEndian, count);
+    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, summary.header.byteOrder == ByteOrder::BigEndian, count);
     summary.ended = walk.end == WalkEnd::EndRecord;
     summary.abandoned = walk.end == WalkEnd::Abandoned;
     summary.unreadBytes = qMax(0, slide.dataLength - walk.stop);
@@ -60,4 +61,5 @@ const char *slideRecordKindName(SlideRecordKind kind)
     return "";
 }
 
+} // namespace v1
 } // namespace lv

@@ -34,6 +34,7 @@
 #include <optional>
 
 namespace lv {
+inline namespace v1 {
 
 namespace {
 
@@ -323,9 +324,10 @@ void parseLine(const QString &keyword, QStringList operands, const QString &rest
     } else if (keyword == QLatin1String("order")) {
         header();
         expectOperands(keyword, operands, 1);
-        if (operands.at(0) != QLatin1String("little") && operands.at(0) != QLatin1String("big"))
+        const std::optional<ByteOrder> order = byteOrderFromName(operands.at(0));
+        if (!order)
             throw TextError(QStringLiteral("order is \"little\" or \"big\", not \"%1\"").arg(operands.at(0)));
-        slide.bigEndian = operands.at(0) == QLatin1String("big");
+        slide.bigEndian = *order == ByteOrder::BigEndian;
     } else {
         recordsStarted = true;
         if (keyword == QLatin1String("vector")) {
@@ -459,8 +461,8 @@ bool slideToText(const SlideStruct &slide, QString *text, QString *error)
     out.line(QStringLiteral("high %1 %2").arg(header.highX).arg(header.highY));
     out.line(QStringLiteral("aspect %1").arg(header.aspect));
     out.line(QStringLiteral("hardware-fill %1").arg(header.hardwareFill));
-    out.line(QStringLiteral("order %1").arg(header.bigEndian ? QStringLiteral("big") : QStringLiteral("little")));
-    const bool swap = header.bigEndian;
+    out.line(QStringLiteral("order %1").arg(byteOrderName(header.byteOrder)));
+    const bool swap = header.byteOrder == ByteOrder::BigEndian;
     auto write = [&](const SlideRecord &record) { writeRecord(out, slide.data, swap, record); };
     const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, write);
     const unsigned char *tail = slide.data + walk.stop;
@@ -477,7 +479,20 @@ bool slideToText(const SlideStruct &slide, QString *text, QString *error)
     return true;
 }
 
-bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *slideBytes, QString *error)
+QString byteOrderName(ByteOrder order)
+{
+    return order == ByteOrder::BigEndian ? QStringLiteral("big") : QStringLiteral("little");
+}
+
+std::optional<ByteOrder> byteOrderFromName(const QString &name)
+{
+    for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian})
+        if (name == byteOrderName(order))
+            return order;
+    return std::nullopt;
+}
+
+bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QByteArray *slideBytes, QString *error)
 {
     static const QRegularExpression kSpace(QStringLiteral("\\s"));
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
@@ -485,10 +500,8 @@ bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *sl
     bool recordsStarted = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
     try {
-        if (!byteOrder.isEmpty() && byteOrder != QLatin1String("little") && byteOrder != QLatin1String("big"))
-            throw TextError(QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(byteOrder));
         // An order given by the caller holds for the records and every order line.
-        slide.bigEndian = byteOrder == QLatin1String("big");
+        slide.bigEndian = byteOrder == ByteOrder::BigEndian;
         for (int i = 0; i < lines.size(); ++i) {
             try {
                 const QString content = stripComment(lines.at(i)).trimmed();
@@ -498,8 +511,8 @@ bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *sl
                 const QString keyword = space < 0 ? content : content.left(space);
                 const QString rest = space < 0 ? QString() : content.mid(space + 1);
                 QStringList operands = rest.split(kSpaces, Qt::SkipEmptyParts);
-                if (keyword == QLatin1String("order") && !byteOrder.isEmpty())
-                    operands = QStringList{byteOrder};
+                if (keyword == QLatin1String("order") && byteOrder)
+                    operands = QStringList{byteOrderName(*byteOrder)};
                 parseLine(keyword, operands, rest, slide, recordsStarted);
             } catch (const TextError &e) {
                 throw TextError(QStringLiteral("line %1: %2").arg(i + 1).arg(e.message()));
@@ -516,4 +529,5 @@ bool slideFromText(const QString &text, const QString &byteOrder, QByteArray *sl
     return true;
 }
 
+} // namespace v1
 } // namespace lv

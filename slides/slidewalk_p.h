@@ -11,6 +11,7 @@
 #include <cstdint>
 
 namespace lv {
+inline namespace v1 {
 
 // The record kinds are the ones the core API reports.
 using RecordKind = SlideRecordKind;
@@ -146,6 +147,7 @@ WalkResult walkSlideRecords(const unsigned char *data, int32_t length, bool swap
     return {WalkEnd::Exhausted, offset()};
 }
 
+} // namespace v1
 } // namespace lv
 
 #endif

@@ -188,7 +188,7 @@ TEST(Examples, ShowEveryRecordKindColourAndByteOrder)
         SCOPED_TRACE(name);
         QByteArray bytes;
         QString why;
-        ASSERT_TRUE(lv::slideFromText(QString::fromUtf8(readTestFile(examplePath(name))), QString(), &bytes, &why))
+        ASSERT_TRUE(lv::slideFromText(QString::fromUtf8(readTestFile(examplePath(name))), std::nullopt, &bytes, &why))
             << why.toStdString();
         QBuffer device(&bytes);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
@@ -201,7 +201,7 @@ TEST(Examples, ShowEveryRecordKindColourAndByteOrder)
         EXPECT_EQ(summary.unreadBytes, 0);
         for (size_t k = 0; k < records.size(); ++k)
             records[k] += summary.records[k];
-        byteOrders.insert(summary.header.bigEndian);
+        byteOrders.insert(summary.header.byteOrder == lv::ByteOrder::BigEndian);
 
         QString text;
         ASSERT_TRUE(lv::slideToText(holder.slide, &text, &why)) << why.toStdString();

@@ -135,7 +135,7 @@ QString slidePaths(const QString &dir, QStringList *paths)
 int addImage(const QString &dir, QString *why)
 {
     return lv::addImageEntry(dir + QStringLiteral("/images.ilb"), QStringLiteral("d"), dir + QStringLiteral("/data.bin"),
-                             0, why);
+                             lv::ImageType::Bitmap, why);
 }
 
 int deleteImage(const QString &dir, QString *why)
@@ -177,7 +177,7 @@ const WriterRow kWriters[] = {
     {"createImageLibrary", "new.ilb", QByteArray(),
      [](const QString &dir, QString *why) {
          return int(lv::createImageLibrary(dir + QStringLiteral("/new.ilb"), QStringLiteral("d"),
-                                           dir + QStringLiteral("/data.bin"), 1, why));
+                                           dir + QStringLiteral("/data.bin"), lv::ImageType::Metafile, why));
      },
      kImagesCreated},
 };

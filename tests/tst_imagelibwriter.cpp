@@ -167,7 +167,7 @@ TEST_F(ImageLibWriterTest, AddingToTwoEntriesPutsTheThirdBlockAfterTheirs)
     const QByteArray a = block(10, 1), b = block(20, 2), c = block(30, 3);
     writeLibrary(twoEntries());
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(c), 2, &why)) << why.toStdString();
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(c), lv::ImageType::Slide, &why)) << why.toStdString();
 
     const QByteArray result = libraryBytes();
     ASSERT_EQ(result.size(), 892);
@@ -185,7 +185,7 @@ TEST_F(ImageLibWriterTest, AddingAnEmptyFileAddsAnEntryWhoseBlockTakesNoBytes)
 {
     writeLibrary(twoEntries());
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("empty"), dataFile(QByteArray()), 1, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("empty"), dataFile(QByteArray()), lv::ImageType::Metafile, &why))
         << why.toStdString();
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"empty", QByteArray(), 1}}));
@@ -196,7 +196,7 @@ TEST_F(ImageLibWriterTest, AddingKeepsBytesTrailingTheLastBlockBehindTheNewOne)
     const QByteArray trailing("trailing bytes");
     writeLibrary(imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}}, trailing));
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), 0, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why))
         << why.toStdString();
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"c", block(30, 3)}}, trailing));
@@ -207,7 +207,7 @@ TEST_F(ImageLibWriterTest, NewEntryHasZeroReservedBytesWhileOldEntriesKeepTheirs
     const QByteArray marked("\x01\x02\x03\x04\x05\x06", 6);
     writeLibrary(imageLibrary({{"a", block(10, 1), 0, marked}, {"b", block(20, 2), 1, marked}}));
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), 2, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Slide, &why))
         << why.toStdString();
     const QByteArray result = libraryBytes();
     EXPECT_EQ(result.mid(entryAt(0) + kReservedField, 6), marked);
@@ -220,7 +220,7 @@ TEST_F(ImageLibWriterTest, NameDifferingOnlyInCaseIsANewName)
 {
     writeLibrary(twoEntries());
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("A"), dataFile(block(5, 4)), 0, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("A"), dataFile(block(5, 4)), lv::ImageType::Bitmap, &why))
         << why.toStdString();
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"A", block(5, 4)}}));
 }
@@ -230,7 +230,7 @@ TEST_F(ImageLibWriterTest, NameOf255CharactersFillsTheFieldUpToItsLastByte)
     const QByteArray longest(255, 'n');
     writeLibrary(twoEntries());
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QString::fromLatin1(longest), dataFile(block(5, 4)), 0, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QString::fromLatin1(longest), dataFile(block(5, 4)), lv::ImageType::Bitmap, &why))
         << why.toStdString();
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {longest, block(5, 4)}}));
 }
@@ -282,7 +282,7 @@ TEST_F(ImageLibWriterTest, DeletingTheOnlyEntryLeavesALibraryNothingCanChange)
 
     const char *empty = "it holds no entries (its count is 0); an empty library cannot be changed";
     const QString data = dataFile(block(10, 1));
-    expectRefused([&](QString *error) { return lv::addImageEntry(library(), QStringLiteral("only"), data, 0, error); },
+    expectRefused([&](QString *error) { return lv::addImageEntry(library(), QStringLiteral("only"), data, lv::ImageType::Bitmap, error); },
                   empty);
     expectRefused([&](QString *error) { return lv::deleteImageEntry(library(), QStringLiteral("only"), error); },
                   empty);
@@ -309,7 +309,7 @@ TEST_P(LibraryFault, RefusesBothChangesLeavingTheFilesAsTheyWere)
     const QString data = dataFile(block(5, 4));
     {
         SCOPED_TRACE("adding");
-        expectRefused([&](QString *why) { return lv::addImageEntry(library(), QStringLiteral("new"), data, 0, why); },
+        expectRefused([&](QString *why) { return lv::addImageEntry(library(), QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
                       GetParam().sentence);
     }
     {
@@ -375,7 +375,7 @@ TEST_F(ImageLibWriterTest, LibraryNamedLikeItsOwnBackupIsRefused)
     writeTestFile(named, twoEntries());
     const char *sentence = "its name ends in .bak, the name its backup would take";
     const QString data = dataFile(block(5, 4));
-    expectRefused([&](QString *why) { return lv::addImageEntry(named, QStringLiteral("new"), data, 0, why); },
+    expectRefused([&](QString *why) { return lv::addImageEntry(named, QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
                   sentence);
     expectRefused([&](QString *why) { return lv::deleteImageEntry(named, QStringLiteral("a"), why); }, sentence);
 }
@@ -397,7 +397,7 @@ TEST_P(RequestFault, IsRefusedLeavingTheFilesAsTheyWere)
     expectRefused([&](QString *why) { return GetParam().change(*this, why); }, GetParam().sentence);
 }
 
-bool addFromBlock(ImageLibWriterTest &t, const QString &name, int type, QString *why)
+bool addFromBlock(ImageLibWriterTest &t, const QString &name, lv::ImageType type, QString *why)
 {
     return lv::addImageEntry(t.library(), name, t.dataFile(block(5, 4)), type, why);
 }
@@ -405,22 +405,22 @@ bool addFromBlock(ImageLibWriterTest &t, const QString &name, int type, QString 
 const RequestFaultRow kRequestFaults[] = {
     {"add_without_library_name",
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(QString(), QStringLiteral("c"), t.dataFile("x"), 0, why);
+         return lv::addImageEntry(QString(), QStringLiteral("c"), t.dataFile("x"), lv::ImageType::Bitmap, why);
      },
      "no library was named"},
     {"add_without_entry_name",
-     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(), 0, why); },
+     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(), lv::ImageType::Bitmap, why); },
      "the entry name is empty"},
     {"add_name_of_256_characters",
-     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(256, QLatin1Char('n')), 0, why); },
+     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(256, QLatin1Char('n')), lv::ImageType::Bitmap, why); },
      "the entry name has 256 characters; at most 255 fit"},
-    {"add_type_3", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("c"), 3, why); },
+    {"add_type_3", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("c"), lv::ImageType(3), why); },
      "type 3 is not 0 (bitmap), 1 (metafile) or 2 (slide)"},
-    {"add_name_taken", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("b"), 0, why); },
+    {"add_name_taken", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("b"), lv::ImageType::Bitmap, why); },
      "an entry named \"b\" is already there"},
     {"add_missing_data_file",
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.missingDataFile(), 0, why);
+         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.missingDataFile(), lv::ImageType::Bitmap, why);
      },
      "the data file {missing} cannot be opened: No such file or directory"},
     // Sparse: it takes no room on the disk.
@@ -429,7 +429,7 @@ const RequestFaultRow kRequestFaults[] = {
          QFile data(t.dataFile(QByteArray()));
          if (!data.resize(qint64(1) << 32))
              ADD_FAILURE() << "cannot make a sparse file of 4 GiB";
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), data.fileName(), 0, why);
+         return lv::addImageEntry(t.library(), QStringLiteral("c"), data.fileName(), lv::ImageType::Bitmap, why);
      },
      "the data file {data} has 4294967296 bytes; an entry holds less than 4 GiB"},
     {"delete_without_library_name",
@@ -460,7 +460,7 @@ TEST_F(ImageLibWriterTest, ChangesKeepTheLibrarysPermissions)
     writeLibrary(twoEntries());
     ASSERT_EQ(::chmod(QFile::encodeName(library()).constData(), 0640), 0);
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), 0, &why))
+    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why))
         << why.toStdString();
     EXPECT_EQ(permissionsOf(library()), mode_t(0640));
     ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("a"), &why)) << why.toStdString();
@@ -476,7 +476,7 @@ TEST_F(ImageLibWriterTest, LibraryReachedThroughALinkStaysALinkToTheChangedFile)
     ASSERT_TRUE(QFile::link(QStringLiteral("real/images.ilb"), link));
 
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(link, QStringLiteral("c"), dataFile(block(30, 3)), 0, &why)) << why.toStdString();
+    ASSERT_TRUE(lv::addImageEntry(link, QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why)) << why.toStdString();
     ASSERT_TRUE(lv::deleteImageEntry(link, QStringLiteral("a"), &why)) << why.toStdString();
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -540,10 +540,10 @@ TEST_P(EncodedName, IsStoredInTheLocaleEncodingAndMatchedByTheSameName)
     const QString name = GetParam().entryName;
 
     QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), 0, &why)) << why.toStdString();
+    ASSERT_TRUE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap, &why)) << why.toStdString();
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {GetParam().stored, block(30, 3)}}));
-    EXPECT_FALSE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), 0, &why));
+    EXPECT_FALSE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap, &why));
     ASSERT_TRUE(lv::deleteImageEntry(library(), name, &why)) << why.toStdString();
     EXPECT_EQ(libraryBytes(), before);
 }
@@ -644,7 +644,7 @@ TEST_P(WriteFailure, AtEveryByteLeavesTheFilesAsTheyWere)
 const WriteFailureRow kWriteFailures[] = {
     {"add", twoEntries(), block(30, 3),
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), 0, why);
+         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
      },
      threeEntries()},
     {"delete", threeEntries(), QByteArray(),
@@ -652,7 +652,7 @@ const WriteFailureRow kWriteFailures[] = {
      imageLibrary({{"a", block(10, 1)}, {"c", block(30, 3)}})},
     {"create", QByteArray(), block(10, 1),
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::createImageLibrary(t.library(), QStringLiteral("a"), t.dataPath(), 0, why);
+         return lv::createImageLibrary(t.library(), QStringLiteral("a"), t.dataPath(), lv::ImageType::Bitmap, why);
      },
      imageLibrary({{"a", block(10, 1)}})},
 };
@@ -731,7 +731,7 @@ TEST_P(Interruption, LeavesTheOldLibraryAndABackupThatRefusesTheNextChange)
 const InterruptionRow kInterruptions[] = {
     {"add",
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), 0, why);
+         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
      },
      kBigLibrary.size() + kEntrySize + kBigDataSize},
     {"delete",

@@ -101,7 +101,7 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
     ASSERT_EQ(listing.entries.size(), 3u);
     const qint64 dataStart = ImageLibraryFormat::entryAt(3);
     const std::vector<qint64> positions = {dataStart, dataStart + 10, dataStart + 30};
-    const std::vector<quint16> types = {0, 1, 2};
+    const std::vector<lv::ImageType> types = {lv::ImageType::Bitmap, lv::ImageType::Metafile, lv::ImageType::Slide};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(listing.entries[i].position, positions[i]);
@@ -196,7 +196,7 @@ TEST(EntryNames, LookupsAgreeWithTheHostStringClass)
         for (const QByteArray &bytes : stored) {
             SCOPED_TRACE((name + QStringLiteral(" / ") + QString::fromLatin1(bytes.toHex())).toStdString());
             lv::LibraryListing listing;
-            listing.entries.push_back({bytes, 2, 0, 0});
+            listing.entries.push_back({bytes, lv::ImageType::Slide, 0, 0});
             const bool same = CLvString(OdAnsiString(bytes.constData())).compareNoCase(CLvString(name)) == 0;
             EXPECT_EQ(lv::findLibraryEntry(listing, name), same ? 0 : -1);
         }

@@ -153,7 +153,7 @@ TEST_P(SlideLibDirectory, ListingAgreesWithTheChain)
     EXPECT_EQ(listing.kind, lv::LibraryKind::SlideLibrary);
     std::vector<Node> nodes;
     for (const lv::LibraryEntry &entry : listing.entries) {
-        EXPECT_EQ(entry.type, 2);
+        EXPECT_EQ(entry.type, lv::ImageType::Slide);
         nodes.push_back({entry.name.toStdString(), uint32_t(entry.position)});
     }
     expectSameChain(nodes, row.chain);

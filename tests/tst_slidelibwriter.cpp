@@ -292,7 +292,9 @@ TEST_F(WriterTest, ATargetThatCannotBeWrittenIsReported)
         reports.clear();
         QString why;
         EXPECT_FALSE(lv::buildSlideLibrary({door}, library,
-                                           [](int code, const QString &message) { recordReport(code, message, nullptr); },
+                                           [](const lv::BuildProgress &report) {
+                                               recordReport(report.hostCode(), report.message, nullptr);
+                                           },
                                            &why));
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].code, 1);
@@ -356,9 +358,9 @@ TEST_P(ChangedSlideTest, FailsTheBuildAndKeepsTheOldLibrary)
     QString why;
     const bool built = lv::buildSlideLibrary(
         {door, wall}, library,
-        [&](int code, const QString &message) {
-            recordReport(code, message, nullptr);
-            if (message == QLatin1String("Processing door.sld file"))
+        [&](const lv::BuildProgress &report) {
+            recordReport(report.hostCode(), report.message, nullptr);
+            if (report.message == QLatin1String("Processing door.sld file"))
                 GetParam().change(wall);
         },
         &why);

@@ -42,7 +42,7 @@ QString textOf(const QByteArray &bytes)
     return text;
 }
 
-QByteArray slideOf(const QString &text, const QString &order = QString())
+QByteArray slideOf(const QString &text, std::optional<lv::ByteOrder> order = std::nullopt)
 {
     QByteArray bytes;
     QString why;
@@ -137,7 +137,7 @@ TEST_P(TextRoundTrip, OtherOrderSwapsEverySixteenBitValue)
     const bool big = GetParam().bigEndian;
     const QByteArray bytes = buildCase(*GetParam().row, big);
     const QString text = textOf(bytes);
-    const QByteArray converted = slideOf(text, big ? QStringLiteral("little") : QStringLiteral("big"));
+    const QByteArray converted = slideOf(text, big ? lv::ByteOrder::LittleEndian : lv::ByteOrder::BigEndian);
     EXPECT_EQ(converted.toHex().toStdString(), buildCase(*GetParam().row, !big).toHex().toStdString())
         << text.toStdString();
 }
@@ -147,7 +147,7 @@ TEST_P(TextRoundTrip, OtherOrderDrawsTheSamePixels)
     const bool big = GetParam().bigEndian;
     const QByteArray bytes = buildCase(*GetParam().row, big);
     auto original = slideFrom(bytes);
-    auto converted = slideFrom(slideOf(textOf(bytes), big ? QStringLiteral("little") : QStringLiteral("big")));
+    auto converted = slideFrom(slideOf(textOf(bytes), big ? lv::ByteOrder::LittleEndian : lv::ByteOrder::BigEndian));
     QPixmap a(80, 60);
     a.fill(Qt::white);
     QPixmap b = a.copy();
@@ -229,7 +229,7 @@ TEST(SlideText, MinimalTextTakesTheHeaderDefaults)
                                         "end\n");
     const QByteArray expected = SlideBuilder(1000, 500).vector(0, 0, 1000, 0).colour(1).endpoint(-16, 127).end().build();
     EXPECT_EQ(slideOf(text).toHex().toStdString(), expected.toHex().toStdString());
-    EXPECT_EQ(slideOf(text, QStringLiteral("big")).toHex().toStdString(),
+    EXPECT_EQ(slideOf(text, lv::ByteOrder::BigEndian).toHex().toStdString(),
               SlideBuilder(1000, 500, true).vector(0, 0, 1000, 0).colour(1).endpoint(-16, 127).end().build().toHex().toStdString());
 }
 
@@ -246,7 +246,6 @@ TEST(SlideText, ARecordWithoutDataHasNoText)
 struct ErrorCase {
     const char *name;
     const char *text;
-    const char *order;
     const char *message;
 };
 
@@ -258,7 +257,7 @@ TEST_P(TextErrors, NameTheLine)
 {
     QByteArray bytes("untouched");
     QString why;
-    EXPECT_FALSE(lv::slideFromText(QString::fromUtf8(GetParam().text), QString::fromLatin1(GetParam().order), &bytes, &why));
+    EXPECT_FALSE(lv::slideFromText(QString::fromUtf8(GetParam().text), std::nullopt, &bytes, &why));
     EXPECT_EQ(why.toStdString(), GetParam().message);
     EXPECT_EQ(bytes, QByteArray("untouched"));
 }
@@ -266,23 +265,32 @@ TEST_P(TextErrors, NameTheLine)
 INSTANTIATE_TEST_SUITE_P(
     Broken, TextErrors,
     testing::Values(
-        ErrorCase{"unknown_keyword", "high 10 10\n\nfrob 1\n", "", "line 3: unknown keyword \"frob\""},
-        ErrorCase{"too_few_values", "high 10 10\nvector 1 2 3\n", "", "line 2: vector takes 4 value(s), not 3"},
-        ErrorCase{"from_x_past_32767", "high 10 10\nvector 32768 0 0 0\n", "", "line 2: vector 32768 is outside 0 to 32767"},
-        ErrorCase{"offset_past_a_byte", "high 10 10\noffset 1 2 128 4\n", "", "line 2: offset 128 is outside -128 to 127"},
-        ErrorCase{"colour_past_255", "high 10 10\ncolour 256\n", "", "line 2: colour 256 is outside 0 to 255"},
-        ErrorCase{"not_a_number", "high 10 x\n", "", "line 1: high \"x\" is not a number"},
-        ErrorCase{"word_past_16_bits", "high 10 10\nwords 0x10000\n", "", "line 2: words 0x10000 is outside 0 to 65535"},
-        ErrorCase{"skip_outside_ignored_words", "high 10 10\nskip 0xfb00\n", "", "line 2: skip 0xfb00 is outside 32768 to 64255"},
-        ErrorCase{"bad_byte", "high 10 10\n; fine\nbytes 01 1g\n", "", "line 3: bytes takes two-digit hex values, not \"1g\""},
-        ErrorCase{"low_past_255", "high 10 10\nfill 1 2 low=256\n", "", "line 2: low 256 is outside 0 to 255"},
-        ErrorCase{"header_after_records", "high 10 10\nend\nhigh 20 20\n", "", "line 3: high must come before the first record"},
-        ErrorCase{"unknown_order", "order middle\nhigh 10 10\n", "", "line 1: order is \"little\" or \"big\", not \"middle\""},
-        ErrorCase{"unknown_escape", "id \"a\\qb\"\nhigh 10 10\n", "", "line 1: unknown escape \\q in the id"},
-        ErrorCase{"id_too_long", "id \"123456789012345678\"\n", "", "line 1: the id has 18 bytes; it holds at most 17"},
-        ErrorCase{"id_not_quoted", "id unquoted\n", "", "line 1: the id is not a quoted text"},
-        ErrorCase{"no_high_line", "vector 1 2 3 4\n", "", "there is no \"high\" line giving the slide's width and height"},
-        ErrorCase{"unknown_requested_order", "high 10 10\n", "middle", "the byte order is \"little\" or \"big\", not \"middle\""}),
+        ErrorCase{"unknown_keyword", "high 10 10\n\nfrob 1\n", "line 3: unknown keyword \"frob\""},
+        ErrorCase{"too_few_values", "high 10 10\nvector 1 2 3\n", "line 2: vector takes 4 value(s), not 3"},
+        ErrorCase{"from_x_past_32767", "high 10 10\nvector 32768 0 0 0\n", "line 2: vector 32768 is outside 0 to 32767"},
+        ErrorCase{"offset_past_a_byte", "high 10 10\noffset 1 2 128 4\n", "line 2: offset 128 is outside -128 to 127"},
+        ErrorCase{"colour_past_255", "high 10 10\ncolour 256\n", "line 2: colour 256 is outside 0 to 255"},
+        ErrorCase{"not_a_number", "high 10 x\n", "line 1: high \"x\" is not a number"},
+        ErrorCase{"word_past_16_bits", "high 10 10\nwords 0x10000\n", "line 2: words 0x10000 is outside 0 to 65535"},
+        ErrorCase{"skip_outside_ignored_words", "high 10 10\nskip 0xfb00\n", "line 2: skip 0xfb00 is outside 32768 to 64255"},
+        ErrorCase{"bad_byte", "high 10 10\n; fine\nbytes 01 1g\n", "line 3: bytes takes two-digit hex values, not \"1g\""},
+        ErrorCase{"low_past_255", "high 10 10\nfill 1 2 low=256\n", "line 2: low 256 is outside 0 to 255"},
+        ErrorCase{"header_after_records", "high 10 10\nend\nhigh 20 20\n", "line 3: high must come before the first record"},
+        ErrorCase{"unknown_order", "order middle\nhigh 10 10\n", "line 1: order is \"little\" or \"big\", not \"middle\""},
+        ErrorCase{"unknown_escape", "id \"a\\qb\"\nhigh 10 10\n", "line 1: unknown escape \\q in the id"},
+        ErrorCase{"id_too_long", "id \"123456789012345678\"\n", "line 1: the id has 18 bytes; it holds at most 17"},
+        ErrorCase{"id_not_quoted", "id unquoted\n", "line 1: the id is not a quoted text"},
+        ErrorCase{"no_high_line", "vector 1 2 3 4\n", "there is no \"high\" line giving the slide's width and height"}),
     lvtest::RowName());
+
+// The text form's and the tool's names of the byte orders, both ways.
+TEST(ByteOrderNames, ReadBackAsWritten)
+{
+    for (const lv::ByteOrder order : {lv::ByteOrder::LittleEndian, lv::ByteOrder::BigEndian})
+        EXPECT_EQ(lv::byteOrderFromName(lv::byteOrderName(order)), order);
+    EXPECT_EQ(lv::byteOrderName(lv::ByteOrder::BigEndian), QStringLiteral("big"));
+    EXPECT_FALSE(lv::byteOrderFromName(QStringLiteral("middle")));
+    EXPECT_FALSE(lv::byteOrderFromName(QStringLiteral("Big")));
+}
 
 } // namespace

@@ -59,16 +59,15 @@ public:
     {
     }
 
-    void show(const QString &message)
+    void show(const lv::BuildProgress &report)
     {
-        // The per-file report is the one report without a leading line feed.
-        const bool perFile = !message.startsWith(QLatin1Char('\n'));
+        const bool perFile = report.kind == lv::BuildProgress::Kind::Slide;
         if (perFile)
             ++m_filesDone;
         if (!m_onTerminal)
-            out() << reportLine(message) << Qt::endl;
+            out() << reportLine(report.message) << Qt::endl;
         else if (!perFile || step() != m_stepShown)
-            drawBar(reportLine(message));
+            drawBar(reportLine(report.message));
     }
 
     void finish(bool built)
@@ -120,7 +119,7 @@ int commandBuild(const QCommandLineParser &parser)
     ProgressDisplay display(args.size());
     QString why;
     const bool built = lv::buildSlideLibrary(
-        args, library, [&display](int, const QString &message) { display.show(message); }, &why);
+        args, library, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
     display.finish(built);
     if (!built)
         failWith(QString(), why);

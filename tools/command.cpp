@@ -88,7 +88,7 @@ bool isSlideFile(const QString &path)
 QString notASlide(const lv::LibraryEntry &entry, Bitmaps bitmaps)
 {
     const QString name = lv::libraryEntryName(entry);
-    if (entry.type == lv::kBitmapEntry)
+    if (entry.type == lv::ImageType::Bitmap)
         return QStringLiteral("its entry \"%1\" is a bitmap, not a slide (lvimages render draws it)").arg(name);
     if (bitmaps == Bitmaps::Decoded)
         return QStringLiteral("its entry \"%1\" is a metafile, which lvimages cannot draw (lvimages extract "
@@ -123,12 +123,12 @@ void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps)
             failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
         failWith(library, why);
     }
-    if (entry.type == lv::kBitmapEntry && bitmaps == Bitmaps::Decoded) {
+    if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
         if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
             failWith(library, why);
         return;
     }
-    if (entry.type == lv::kBitmapEntry || entry.type == lv::kMetafileEntry)
+    if (entry.type == lv::ImageType::Bitmap || entry.type == lv::ImageType::Metafile)
         failWith(library, notASlide(entry, bitmaps));
     if (!lv::readLibrarySlide(file, entry, slide.holder.slide, &why))
         failWith(library, why);

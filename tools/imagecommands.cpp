@@ -7,13 +7,12 @@ namespace tool {
 
 namespace {
 
-int imageType(const QCommandLineParser &parser, const QString &dataFile)
+lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFile)
 {
     const QString given = parser.value(QStringLiteral("type"));
     if (given.isEmpty()) {
-        const int guessed = lv::guessImageType(dataFile);
-        if (guessed >= 0)
-            return guessed;
+        if (const std::optional<lv::ImageType> guessed = lv::guessImageType(dataFile))
+            return *guessed;
         // A file that cannot be read has no content to tell a kind from.
         QFile file(dataFile);
         if (!file.open(QIODevice::ReadOnly))
@@ -21,11 +20,10 @@ int imageType(const QCommandLineParser &parser, const QString &dataFile)
         failWith(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
                                           "give --type bitmap, metafile or slide"));
     }
-    const QStringList names = {QStringLiteral("bitmap"), QStringLiteral("metafile"), QStringLiteral("slide")};
-    const int type = names.indexOf(given);
-    if (type < 0)
+    const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
+    if (!type)
         failWith(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
-    return type;
+    return *type;
 }
 
 QStringList expectArguments(const QCommandLineParser &parser, int count, const QString &usage)

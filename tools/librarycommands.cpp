@@ -44,10 +44,10 @@ QString printableName(const lv::LibraryEntry &entry)
     return shown;
 }
 
-QString typeWord(quint16 type)
+QString typeWord(lv::ImageType type)
 {
     const char *name = lv::imageTypeName(type);
-    return name ? QString::fromLatin1(name) : QStringLiteral("type-%1").arg(type);
+    return name ? QString::fromLatin1(name) : QStringLiteral("type-%1").arg(quint16(type));
 }
 
 int commandList(const QCommandLineParser &parser)
@@ -70,11 +70,11 @@ QString fileNameFor(const lv::LibraryEntry &entry, const QByteArray &bytes)
     if (name.isEmpty())
         name = QStringLiteral("_");
     QString extension = QStringLiteral("bin");
-    if (entry.type == lv::kSlideEntry) {
+    if (entry.type == lv::ImageType::Slide) {
         extension = QStringLiteral("sld");
-    } else if (entry.type == lv::kMetafileEntry) {
+    } else if (entry.type == lv::ImageType::Metafile) {
         extension = QStringLiteral("wmf");
-    } else if (entry.type == lv::kBitmapEntry) {
+    } else if (entry.type == lv::ImageType::Bitmap) {
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);

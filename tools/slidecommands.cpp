@@ -32,7 +32,7 @@ int commandInfo(const QCommandLineParser &parser)
     out() << "slide: " << slide.source << '\n'
           << "size: " << s.header.highX << " x " << s.header.highY << " dots\n"
           << "byte order: "
-          << (s.header.bigEndian ? "big-endian (test number 0x3412)" : "little-endian (test number 0x1234)") << '\n'
+          << (s.header.byteOrder == lv::ByteOrder::BigEndian ? "big-endian (test number 0x3412)" : "little-endian (test number 0x1234)") << '\n'
           << "level: " << s.header.level << '\n'
           << "type: " << s.header.type << '\n'
           << "id: " << lv::slideIdText(s.header.id) << '\n'
@@ -143,9 +143,16 @@ int commandMake(const QCommandLineParser &parser)
         failWith(QString(), QStringLiteral("expected one text file (or - for standard input)"));
     const QString path = outputPath(parser);
     const QString text = QString::fromUtf8(readFileOrFail(args.at(0)));
+    std::optional<lv::ByteOrder> order;
+    if (parser.isSet(QStringLiteral("order"))) {
+        const QString given = parser.value(QStringLiteral("order"));
+        order = lv::byteOrderFromName(given);
+        if (!order)
+            failWith(args.at(0), QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(given));
+    }
     QByteArray bytes;
     QString why;
-    if (!lv::slideFromText(text, parser.value(QStringLiteral("order")), &bytes, &why))
+    if (!lv::slideFromText(text, order, &bytes, &why))
         failWith(args.at(0), why);
     writeFileOrFail(path, bytes);
     return 0;
