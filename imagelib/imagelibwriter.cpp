@@ -213,7 +213,8 @@ QString copyFailure(const QSaveFile &out)
     if (!readExactly(source, &header, sizeof header))
         return failWith(error, QStringLiteral("it is too short for an image library header"));
     if (std::memcmp(header.magic, kImageLibMagic, sizeof kImageLibMagic) != 0)
-        return failWith(error, QStringLiteral("it is not an image library (it does not begin with \"IMGLIB \")"));
+        return failWith(error, QStringLiteral("it is not an image library (it does not begin with \"%1\")")
+                                   .arg(QLatin1String(kImageLibMagic)));
     if (headerVersion(header) != kImageLibVersion)
         return failWith(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
     if (headerCount(header) <= 0)

@@ -6,7 +6,7 @@
 // value (single-byte operands, a byte left over, bytes after the end record)
 // stay raw "bytes" lines.
 //
-//   id "AutoCAD Slide\r\n\x1a"     identification text, escaped, up to 17 bytes
+//   id "..."                        identification text, escaped, up to 17 bytes
 //   type 86 / level 2               type and level indicators
 //   high 1000 500                   high X and Y dots
 //   aspect 20000000                 aspect ratio, as stored (never reordered)
