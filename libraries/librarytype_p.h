@@ -6,10 +6,13 @@
 namespace lv {
 inline namespace v1 {
 
-constexpr int kNoFileCode = 0;
-constexpr int kImageLibraryCode = 3;
-constexpr int kSlideLibraryCode = 4;
-constexpr int kNeitherCode = -1;
+// Plain ints to the host, which keeps them in 16 bits.
+enum LibraryTypeCode : int {
+    kNeitherCode = -1,
+    kNoFileCode = 0,
+    kImageLibraryCode = 3,
+    kSlideLibraryCode = 4,
+};
 
 } // namespace v1
 } // namespace lv

@@ -34,22 +34,25 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
     return args;
 }
 
-int commandCreate(const QCommandLineParser &parser)
+// create and add: a library, an entry name and the file whose bytes it holds.
+int changeWithFile(const QCommandLineParser &parser,
+                   bool (*change)(const QString &, const QString &, const QString &, lv::ImageType, QString *))
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     QString why;
-    if (!lv::createImageLibrary(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
+    if (!change(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
         failWith(args.at(0), why);
     return 0;
 }
 
+int commandCreate(const QCommandLineParser &parser)
+{
+    return changeWithFile(parser, lv::createImageLibrary);
+}
+
 int commandAdd(const QCommandLineParser &parser)
 {
-    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
-    QString why;
-    if (!lv::addImageEntry(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
-        failWith(args.at(0), why);
-    return 0;
+    return changeWithFile(parser, lv::addImageEntry);
 }
 
 int commandDelete(const QCommandLineParser &parser)
