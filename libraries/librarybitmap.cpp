@@ -105,6 +105,30 @@ bool withinBound(const QString &name, const QByteArray &format, QSize size, QStr
     return true;
 }
 
+// Qt's BMP reader stops at the first row its data does not hold and hands the
+// picture back with the rows it did not reach as the allocator left them:
+// bytes of freed memory. Given a picture of the size and format it makes, it
+// writes into that one instead; so a BMP is read a second time into a cleared
+// picture like the first, and rows past the end of its data stay zero. A
+// reader that made a picture of its own after all is not trusted.
+[[nodiscard]] bool readBmpAgainIntoClearedPicture(QByteArray &bytes, QImage *bitmap)
+{
+    const QSize size = bitmap->size();
+    const QImage::Format format = bitmap->format();
+    *bitmap = QImage(); // one picture in memory at a time
+    QImage cleared(size, format);
+    if (cleared.isNull())
+        return false;
+    cleared.fill(0);
+    const uchar *const pixels = cleared.constBits();
+    QBuffer buffer(&bytes);
+    QImageReader again(&buffer, "bmp");
+    if (!again.read(&cleared) || cleared.constBits() != pixels)
+        return false;
+    *bitmap = cleared;
+    return true;
+}
+
 } // namespace
 
 // Every bitmap entry is decoded here, for the host's entry points and the
@@ -131,6 +155,9 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
     if (!reader.read(bitmap))
         return failWith(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
                                    .arg(name, reader.errorString()));
+    if (format == "bmp" && !readBmpAgainIntoClearedPicture(bytes, bitmap))
+        return failWith(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
+                                   .arg(name));
     return true;
 }
 

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include <sys/resource.h>
 
 namespace {
@@ -240,6 +244,56 @@ TEST_F(BitmapTool, HostAndToolDecodeTheSamePicture)
         EXPECT_EQ(tool, pixmap.toImage().convertToFormat(QImage::Format_RGB32));
         EXPECT_EQ(tool, picture);
     }
+}
+
+// Freed blocks of size bytes, every byte 0xab, where the allocator looks
+// first: a picture whose rows are left as allocated shows them.
+void dirtyFreedBlocks(size_t size)
+{
+    std::vector<void *> blocks;
+    for (int i = 0; i < 8; ++i) {
+        blocks.push_back(std::malloc(size));
+        std::memset(blocks.back(), 0xab, size);
+    }
+    for (void *block : blocks)
+        std::free(block);
+}
+
+// A BMP whose pixels stop part of the way: Qt's reader leaves the rows it
+// does not reach as the allocator hands them over. They come out black, the
+// same in the host's pixmap, the core's picture and the tool's file.
+TEST_F(BitmapTool, RowsPastTheEndOfABitmapAreBlack)
+{
+    const QImage picture = gradient(QSize(5, 40));
+    const QByteArray whole = encoded(picture, "BMP");
+    constexpr int kRowBytes = 16; // 5 pixels of 3 bytes, padded to 4
+    // Rows are stored bottom up: the top 15 rows are cut off.
+    const QString pics = write(QStringLiteral("pics.ilb"),
+                               ImageLibraryBuilder().entry("CUT", 0, whole.left(whole.size() - 15 * kRowBytes)).build());
+    const auto expectTopRowsBlack = [&](const QImage &image) {
+        ASSERT_EQ(image.size(), picture.size());
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(image.pixel(x, y) & 0xffffffu, (y < 15 ? 0u : picture.pixel(x, y) & 0xffffffu))
+                    << "at " << x << ", " << y;
+    };
+    const size_t pictureBytes = size_t(picture.sizeInBytes());
+
+    dirtyFreedBlocks(pictureBytes);
+    QPixmap pixmap;
+    ASSERT_EQ(CLvImages::LVLB_DrawBMPFromILB(pixmap, pics, QStringLiteral("CUT")), 1);
+    expectTopRowsBlack(pixmap.toImage().convertToFormat(QImage::Format_RGB32));
+
+    QFile file(pics);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    lv::LibraryEntry entry;
+    ASSERT_TRUE(lv::locateLibraryEntry(file, QStringLiteral("CUT"), &entry, nullptr));
+    QImage decoded;
+    dirtyFreedBlocks(pictureBytes);
+    ASSERT_TRUE(lv::readLibraryBitmap(file, entry, &decoded, nullptr));
+    expectTopRowsBlack(decoded.convertToFormat(QImage::Format_RGB32));
+
+    expectTopRowsBlack(rendered({pics, QStringLiteral("CUT")}));
 }
 
 } // namespace
