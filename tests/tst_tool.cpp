@@ -228,6 +228,15 @@ TEST_F(Tool, BrokenTextNamesItsLine)
     EXPECT_EQ(QString::fromUtf8(run.err), QStringLiteral("lvimages: %1: line 3: vector takes 4 value(s), not 2\n").arg(text));
 }
 
+TEST_F(Tool, MakeNamesTheByteOrdersItTakes)
+{
+    const QString text = file(QStringLiteral("good.txt"), "high 10 10\n");
+    const ToolRun run = runTool({QStringLiteral("make"), text, QStringLiteral("-o"), path(QStringLiteral("out.sld")),
+                                 QStringLiteral("--order"), QStringLiteral("middle")});
+    EXPECT_EQ(QString::fromUtf8(run.err),
+              QStringLiteral("lvimages: %1: the byte order is \"little\" or \"big\", not \"middle\"\n").arg(text));
+}
+
 // ----- success ---------------------------------------------------------------------
 
 TEST_F(Tool, HelpListsEveryCommand)
