@@ -108,25 +108,15 @@ bool withinBound(const QString &name, const QByteArray &format, QSize size, QStr
 // Qt's BMP reader stops at the first row its data does not hold and hands the
 // picture back with the rows it did not reach as the allocator left them:
 // bytes of freed memory. Given a picture of the size and format it makes, it
-// writes into that one instead; so a BMP is read a second time into a cleared
-// picture like the first, and rows past the end of its data stay zero. A
-// reader that made a picture of its own after all is not trusted.
-[[nodiscard]] bool readBmpAgainIntoClearedPicture(QByteArray &bytes, QImage *bitmap)
+// writes into that one instead; so a BMP is read into a cleared picture of
+// the size and format its reader announces, and rows past the end of its data
+// stay zero. A null picture when none can be made.
+QImage clearedPicture(QSize size, QImage::Format format)
 {
-    const QSize size = bitmap->size();
-    const QImage::Format format = bitmap->format();
-    *bitmap = QImage(); // one picture in memory at a time
     QImage cleared(size, format);
-    if (cleared.isNull())
-        return false;
-    cleared.fill(0);
-    const uchar *const pixels = cleared.constBits();
-    QBuffer buffer(&bytes);
-    QImageReader again(&buffer, "bmp");
-    if (!again.read(&cleared) || cleared.constBits() != pixels)
-        return false;
-    *bitmap = cleared;
-    return true;
+    if (!cleared.isNull())
+        cleared.fill(0);
+    return cleared;
 }
 
 } // namespace
@@ -150,14 +140,23 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
                                               "reads").arg(name));
     // A picture is made only once its size is known to be within bounds: the
     // same reader then decodes it.
-    if (!withinBound(name, format, claimedPictureSize(reader, format, bytes), error))
+    const QSize size = claimedPictureSize(reader, format, bytes);
+    if (!withinBound(name, format, size, error))
         return false;
+    const uchar *cleared = nullptr;
+    if (format == "bmp") {
+        *bitmap = clearedPicture(size, reader.imageFormat());
+        cleared = bitmap->constBits();
+    }
     if (!reader.read(bitmap))
         return failWith(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
                                    .arg(name, reader.errorString()));
-    if (format == "bmp" && !readBmpAgainIntoClearedPicture(bytes, bitmap))
+    // A reader that made a picture of its own after all is not trusted.
+    if (format == "bmp" && (!cleared || bitmap->constBits() != cleared)) {
+        *bitmap = QImage();
         return failWith(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
                                    .arg(name));
+    }
     return true;
 }
 
