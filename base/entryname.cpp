@@ -58,6 +58,19 @@ EntryNameMatcher::EntryNameMatcher(const QString &wanted)
     if (QString::fromLatin1(latin1) != wanted || !isAscii(latin1.constData(), latin1.size())
         || !localeReadsAsciiAsAscii())
         return;
+    takeAsciiName(latin1);
+}
+
+EntryNameMatcher EntryNameMatcher::asciiBytes(const QByteArray &wanted)
+{
+    EntryNameMatcher matcher;
+    matcher.takeAsciiName(wanted);
+    matcher.m_bytesOnly = true;
+    return matcher;
+}
+
+void EntryNameMatcher::takeAsciiName(const QByteArray &latin1)
+{
     m_length = latin1.size();
     const QByteArray lower = latin1.toLower();
     for (int at = 0; at < m_length; at += 8) {

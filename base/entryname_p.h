@@ -21,18 +21,23 @@ inline namespace v1 {
 int storedNameLength(const char *field, int fieldSize);
 
 // Decides whether stored names equal one wanted name, ignoring case, exactly
-// as CLvString::compareNoCase decides it on the decoded names.
+// as CLvString::compareNoCase decides it on the decoded names (the host's
+// lookups); or, for a wanted name of ASCII bytes, as bytes with ASCII letters
+// in either case, whatever the encoding (the core's lookups).
 class EntryNameMatcher
 {
 public:
     explicit EntryNameMatcher(const QString &wanted);
+    // wanted holds ASCII bytes only, none of them 0.
+    static EntryNameMatcher asciiBytes(const QByteArray &wanted);
 
     bool matches(const char *field, int fieldSize) const
     {
         const Verdict verdict = m_asciiFastPath ? compareAscii(field, fieldSize) : Verdict::Undecided;
         if (verdict != Verdict::Undecided)
             return verdict == Verdict::Match;
-        return matchesDecoded(field, fieldSize);
+        // A stored byte past ASCII matches no ASCII byte of the wanted name.
+        return !m_bytesOnly && matchesDecoded(field, fieldSize);
     }
 
 private:
@@ -59,6 +64,8 @@ private:
         return static_cast<unsigned char>(field[m_length]) >= 0x80 ? Verdict::Undecided : Verdict::Differ;
     }
 
+    EntryNameMatcher() = default;
+    void takeAsciiName(const QByteArray &latin1);
     bool matchesDecoded(const char *field, int fieldSize) const;
 
     CLvString m_wanted;
@@ -76,6 +83,7 @@ private:
     std::vector<quint64> m_nameBytes; // all ones over the name's bytes
     int m_length = 0;
     bool m_asciiFastPath = false;
+    bool m_bytesOnly = false;
 };
 
 } // namespace v1

@@ -1,7 +1,9 @@
 // Fetching the last slide by name from a slide library, through the host's
 // entry point and through the core, beside the least that any reader must do:
 // read the directory in one read and the slide in another. Libraries of 1,000,
-// 10,000 and 100,000 entries show how the cost grows with the directory.
+// 10,000 and 100,000 entries show how the cost grows with the directory. A
+// library of Big5 names shows what a name outside ASCII costs the core, which
+// must then tell the names' encoding from all of them first.
 #include "LvImagesCore.h"
 #include "benchratio.h"
 #include "librarybuilder.h"
@@ -9,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <benchmark/benchmark.h>
 
@@ -26,9 +29,13 @@ QByteArray slideBytes(int seed)
     return builder.end().build();
 }
 
-QByteArray entryName(int index)
+enum class Names { Ascii, Big5 };
+
+QByteArray entryName(Names names, int index)
 {
-    return QByteArray("SLIDE_") + QByteArray::number(index).rightJustified(6, '0');
+    // 磚牆 (brick wall) in Big5.
+    const QByteArray stem = names == Names::Ascii ? QByteArray("SLIDE_") : QByteArray("\xbf\x6a\xc0\xf0");
+    return stem + QByteArray::number(index).rightJustified(6, '0');
 }
 
 struct Library {
@@ -40,20 +47,20 @@ struct Library {
 };
 
 // Each library is written once per run, in a directory that goes with it.
-const Library &libraryOf(int entries)
+const Library &libraryOf(int entries, Names names = Names::Ascii)
 {
     static QTemporaryDir dir;
-    static std::map<int, Library> libraries;
-    auto found = libraries.find(entries);
+    static std::map<std::pair<int, Names>, Library> libraries;
+    auto found = libraries.find({entries, names});
     if (found != libraries.end())
         return found->second;
 
     Library library;
-    library.path = dir.filePath(QStringLiteral("bench%1.slb").arg(entries));
-    library.lastName = QString::fromLatin1(entryName(entries - 1));
+    library.path = dir.filePath(QStringLiteral("bench%1-%2.slb").arg(entries).arg(int(names)));
+    library.lastName = QTextCodec::codecForName("Big5")->toUnicode(entryName(names, entries - 1));
     SlideLibraryBuilder builder;
     for (int i = 0; i < entries; ++i)
-        builder.slide(entryName(i), slideBytes(i));
+        builder.slide(entryName(names, i), slideBytes(i));
     library.directoryBytes = builder.positionOf(0);
     library.lastPosition = builder.positionOf(entries - 1);
     library.lastSize = slideBytes(entries - 1).size();
@@ -61,7 +68,7 @@ const Library &libraryOf(int entries)
     QFile file(library.path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write the benchmark library");
-    return libraries.emplace(entries, library).first->second;
+    return libraries.emplace(std::make_pair(entries, names), library).first->second;
 }
 
 void BM_HostFetchLast(benchmark::State &state)
@@ -88,6 +95,17 @@ void BM_CoreFetchLast(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+void BM_CoreFetchLastBig5(benchmark::State &state)
+{
+    const Library &library = libraryOf(int(state.range(0)), Names::Big5);
+    for (auto _ : state) {
+        C_SLD sld;
+        if (!lv::fetchLibrarySlide(library.path, library.lastName, sld.slide, nullptr))
+            state.SkipWithError("the last slide was not found");
+        benchmark::DoNotOptimize(sld.slide.data);
+    }
+}
+
 // Open, the directory in one read, the slide in another, close.
 void BM_TwoReads(benchmark::State &state)
 {
@@ -107,12 +125,15 @@ void BM_TwoReads(benchmark::State &state)
 
 BENCHMARK(BM_HostFetchLast)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 BENCHMARK(BM_CoreFetchLast)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
+BENCHMARK(BM_CoreFetchLastBig5)->Arg(10000);
 BENCHMARK(BM_TwoReads)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN);
 
 const lvbench::Ratio kHostRatio("host fetch of the last of 10,000 / two reads", "BM_HostFetchLast/10000",
                                 "BM_TwoReads/10000", 3.0);
 const lvbench::Ratio kCoreRatio("core fetch of the last of 10,000 / two reads", "BM_CoreFetchLast/10000",
                                 "BM_TwoReads/10000", 3.0);
+const lvbench::Ratio kBig5Ratio("core fetch of the last of 10,000 Big5 names / two reads",
+                                "BM_CoreFetchLastBig5/10000", "BM_TwoReads/10000");
 // How each grows with the directory, beside how the least work grows: past
 // the caches, reading alone grows faster than the entries.
 const lvbench::Ratio kHostGrowth("host fetch: 100,000 entries / 1,000", "BM_HostFetchLast/100000",

@@ -318,6 +318,11 @@ inline void readListedEntries(const QString &path, const lv::LibraryListing &lis
                            "a library slide is read whole");
         else
             checks.require(isAllZero(holder.slide), "a failed library slide read leaves the record empty");
+        const int typedBack = lv::findLibraryEntry(listing, QLatin1Char('=') + lv::libraryEntryName(entry));
+        checks.require(typedBack >= 0 && typedBack <= i && listing.entries[size_t(typedBack)].name == entry.name,
+                       "a name as shown, typed back, finds the first entry of exactly its bytes");
+        checks.require(lv::findLibraryEntry(listing, QStringLiteral("#%1").arg(i + 1)) == i,
+                       "an entry is found by its position");
     }
 }
 
@@ -372,14 +377,32 @@ inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scra
     return checks.broken();
 }
 
+// The name as the host reads it: decoded in the locale's encoding.
+inline QString hostName(const lv::LibraryEntry &entry)
+{
+    return lv::localeEncoding()->toUnicode(entry.name);
+}
+
+// The index of the first entry the host's lookups find by name: the decoded
+// names compared by the host string class, ignoring case.
+inline int hostIndex(const lv::LibraryListing &listing, const QString &name)
+{
+    for (size_t i = 0; i < listing.entries.size(); ++i)
+        if (CLvString(hostName(listing.entries[i])).compareNoCase(CLvString(name)) == 0)
+            return int(i);
+    return -1;
+}
+
 // The entry found as the host finds it, decoded by the core into picture.
 inline bool coreDecodes(const QString &path, const QString &name, const QImage &picture)
 {
     QFile file(path);
-    lv::LibraryEntry entry;
+    lv::LibraryListing listing;
     QImage decoded;
-    return file.open(QIODevice::ReadOnly) && lv::locateLibraryEntry(file, name, &entry, nullptr)
-           && lv::readLibraryBitmap(file, entry, &decoded, nullptr)
+    if (!file.open(QIODevice::ReadOnly) || !lv::readLibraryListing(file, &listing, nullptr))
+        return false;
+    const int index = hostIndex(listing, name);
+    return index >= 0 && lv::readLibraryBitmap(file, listing.entries[size_t(index)], &decoded, nullptr)
            && QPixmap::fromImage(decoded).toImage() == picture;
 }
 
@@ -437,14 +460,14 @@ inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scra
     if (haveListing) {
         const int visited = qMin<int>(int(listing.entries.size()), kMaxEntriesVisited);
         for (int i = 0; i < visited; ++i)
-            names << lv::libraryEntryName(listing.entries[size_t(i)]);
+            names << hostName(listing.entries[size_t(i)]);
     }
     names << QStringLiteral("no such entry");
     for (const QString &name : names) {
         const int imageType = CLvImages::LVLB_GetImageType(path, name);
         if (type == 3 && haveListing) {
             // An empty name is no name, even where an entry's name is empty.
-            const int index = name.isEmpty() ? -1 : lv::findLibraryEntry(listing, name);
+            const int index = name.isEmpty() ? -1 : hostIndex(listing, name);
             const int expected = index < 0 ? -1 : int(listing.entries[size_t(index)].type);
             checks.require(imageType == (expected > 2 ? -1 : expected),
                            "the type query answers the type of the first entry of that name");
@@ -527,7 +550,7 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
     if (before.entries.empty())
         return checks.broken();
     const QByteArray unchanged = fileBytes(path);
-    const QString first = lv::libraryEntryName(before.entries.front());
+    const QString first = hostName(before.entries.front());
     const int deleteResult = CLvImages::LVLB_DelImageLib(path, first);
     checks.require(scratch.strays(libraryName).isEmpty(), "deleting leaves no backup or temporary file");
     if (!deleteResult) {

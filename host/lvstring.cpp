@@ -1,8 +1,7 @@
 // CLvString and OdAnsiString: Unicode text with an 8-bit form in the locale's
 // encoding, and the runtime's 8-bit string that carries stored names into it.
 #include "LvHost.h"
-
-#include <QTextCodec>
+#include "localeencoding_p.h"
 
 #include <utility>
 
@@ -10,7 +9,7 @@ namespace {
 
 QTextCodec *localeCodec()
 {
-    return QTextCodec::codecForLocale();
+    return lv::localeEightBitCodec();
 }
 
 } // namespace

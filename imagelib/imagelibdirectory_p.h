@@ -18,6 +18,8 @@
 namespace lv {
 inline namespace v1 {
 
+class EntryNameMatcher;
+
 // Readers recognise an image library by its version field alone.
 inline bool hasImageLibVersion(const char *header)
 {
@@ -72,14 +74,14 @@ struct ImageEntryLookup {
 // The lookup on the library whose header is at the device's position. When
 // found() the device stands at the start of the data area, skip bytes before
 // the entry's block.
-ImageEntryLookup lookUpImageEntry(QIODevice &device, const QString &name);
+ImageEntryLookup lookUpImageEntry(QIODevice &device, const EntryNameMatcher &wanted);
 
 // The library that starts at the device's position 0, where the device
-// stands: its listing, and the first entry named name with where its bytes
-// lie, failing with the reason.
+// stands: its listing, and the first entry whose name wanted matches with
+// where its bytes lie (*found false when none does), failing with the reason.
 bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
-bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
-                             QString *error);
+bool locateImageLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, LibraryEntry *entry,
+                             bool *found, QString *error);
 
 } // namespace v1
 } // namespace lv

@@ -26,6 +26,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 namespace lv {
@@ -65,17 +66,22 @@ QByteArray storedName(const ImageLibEntry &entry)
     return true;
 }
 
+[[nodiscard]] bool checkNewType(ImageType type, QString *error)
+{
+    // The host passes any 16-bit code.
+    if (quint16(type) > kLastImageType)
+        return failWith(error,
+                        QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(type)));
+    return true;
+}
+
 [[nodiscard]] bool checkNewEntry(const QString &name, ImageType type, QString *error)
 {
     if (name.size() > kMaxNameCharacters)
         return failWith(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
                                    .arg(name.size())
                                    .arg(kMaxNameCharacters));
-    // The host passes any 16-bit code.
-    if (quint16(type) > kLastImageType)
-        return failWith(error,
-                        QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(type)));
-    return true;
+    return checkNewType(type, error);
 }
 
 // The data file to take whole as an entry's block.
@@ -277,11 +283,12 @@ QString imageLibraryBackupPath(const QString &library)
     return canonical.left(canonical.size() - suffix.size()) + QStringLiteral("bak");
 }
 
-bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type,
-                   QString *error)
+namespace {
+
+// Adds the entry whose stored form is given; name is how messages call it.
+bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
+              ImageType type, QString *error)
 {
-    if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
-        return false;
     Change change;
     if (!change.begin(library, error))
         return false;
@@ -304,7 +311,6 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
     if (!writeAll(out, &grown, sizeof grown))
         return failWith(error, kWriteFailed);
 
-    const QByteArray storedForm = storedFormOf(name);
     qint64 blocks = 0;
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
@@ -330,10 +336,11 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
     return commit(out, error);
 }
 
-bool deleteImageEntry(const QString &library, const QString &name, QString *error)
+// Removes the first entry that picks answers true for, given its index and
+// stored name; notFound is the sentence when none does.
+bool deleteEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
+                 const QString &notFound, QString *error)
 {
-    if (!checkArguments(library, name, error))
-        return false;
     Change change;
     if (!change.begin(library, error))
         return false;
@@ -351,14 +358,13 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
     if (!writeAll(out, &shrunk, sizeof shrunk))
         return failWith(error, kWriteFailed);
 
-    const QByteArray storedForm = storedFormOf(name);
     bool found = false;
     qint64 before = 0, removed = 0, after = 0;
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
         if (!readExactly(source, &entry, sizeof entry))
             return failWith(error, kReadFailed);
-        if (!found && storedName(entry) == storedForm) {
+        if (!found && picks(i, storedName(entry))) {
             found = true;
             removed = entrySize(entry);
             continue;
@@ -375,8 +381,7 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
             return failWith(error, kWriteFailed);
     }
     if (!found)
-        return failWith(error, QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)")
-                                   .arg(name));
+        return failWith(error, notFound);
     if (!checkDataArea(source, count, before + removed + after, error))
         return false;
     if (!copyBytes(source, out, before) || !source.seek(source.pos() + removed)
@@ -385,11 +390,9 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
     return commit(out, error);
 }
 
-bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,
-                        QString *error)
+bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
+                   QString *error)
 {
-    if (!checkArguments(library, name, error) || !checkNewEntry(name, type, error))
-        return false;
     if (QFileInfo::exists(library) || QFileInfo(library).isSymLink())
         return failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
     QFile data(dataFile);
@@ -402,7 +405,7 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     std::memcpy(header.magic, kImageLibMagic, sizeof header.magic);
     qToLittleEndian(kImageLibVersion, header.version);
     setHeaderCount(header, 1);
-    const ImageLibEntry entry = newEntry(storedFormOf(name), 1, uint32_t(data.size()), type);
+    const ImageLibEntry entry = newEntry(storedForm, 1, uint32_t(data.size()), type);
     if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
         return failWith(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
     // Apart from the writes: a data file that cannot be read leaves out
@@ -410,6 +413,81 @@ bool createImageLibrary(const QString &library, const QString &name, const QStri
     if (!copyBytes(data, out, data.size()))
         return failWith(error, copyFailure(out));
     return commit(out, error);
+}
+
+// A name typed for a new entry, in the library's encoding.
+std::optional<QByteArray> typedStoredForm(const QString &typed, const NameCodec &names, QString *error)
+{
+    QString why;
+    const std::optional<QByteArray> stored = names.storedForm(typed, kMaxNameCharacters, &why);
+    if (!stored && error)
+        *error = why;
+    return stored;
+}
+
+QString exactNotFound(const QString &name)
+{
+    return QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)").arg(name);
+}
+
+} // namespace
+
+bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type,
+                   QString *error)
+{
+    return checkArguments(library, name, error) && checkNewEntry(name, type, error)
+           && addEntry(library, storedFormOf(name), name, dataFile, type, error);
+}
+
+bool addImageEntry(const QString &library, const QString &typed, const NameCodec &names, const QString &dataFile,
+                   ImageType type, QString *error)
+{
+    if (!checkArguments(library, typed, error) || !checkNewType(type, error))
+        return false;
+    const std::optional<QByteArray> stored = typedStoredForm(typed, names, error);
+    return stored && addEntry(library, *stored, typed, dataFile, type, error);
+}
+
+bool deleteImageEntry(const QString &library, const QString &name, QString *error)
+{
+    if (!checkArguments(library, name, error))
+        return false;
+    const QByteArray storedForm = storedFormOf(name);
+    return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == storedForm; },
+                       exactNotFound(name), error);
+}
+
+bool deleteImageEntry(const QString &library, const QString &typed, const NameCodec &names, QString *error)
+{
+    if (!checkArguments(library, typed, error))
+        return false;
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, error);
+    if (!selector)
+        return false;
+    if (selector->kind == EntrySelector::Kind::Position)
+        return deleteEntry(library, [&](int32_t index, const QByteArray &) { return index == selector->position - 1; },
+                           QStringLiteral("it has no entry #%1").arg(selector->position), error);
+    if (!selector->name)
+        return failWith(error, QStringLiteral("it has no entry named \"%1\" (its names are in %2: %3)")
+                                   .arg(typed, names.name(), selector->unwritableWhy));
+    return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
+                       exactNotFound(typed), error);
+}
+
+bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,
+                        QString *error)
+{
+    return checkArguments(library, name, error) && checkNewEntry(name, type, error)
+           && createLibrary(library, storedFormOf(name), dataFile, type, error);
+}
+
+bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
+                        const QString &dataFile, ImageType type, QString *error)
+{
+    if (!checkArguments(library, typed, error) || !checkNewType(type, error))
+        return false;
+    const std::optional<QByteArray> stored = typedStoredForm(typed, names, error);
+    return stored && createLibrary(library, *stored, dataFile, type, error);
 }
 
 std::optional<ImageType> guessImageType(const QString &dataFile)

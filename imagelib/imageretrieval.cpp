@@ -3,6 +3,7 @@
 // and the holder answers as it answers everywhere.
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
+#include "base/entryname_p.h"
 
 #include <QFile>
 
@@ -16,7 +17,7 @@ int LVLB_GetWMF(C_WMF &wmf, wchar_t const *libraryName, wchar_t const *entryName
     // The library type and the entry's type code are not asked for. The
     // lookup's comparison folds the case of each character, as the host's
     // wide comparison does, so both find the same entry.
-    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, CLvString(entryName));
+    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, lv::EntryNameMatcher(CLvString(entryName)));
     if (!lookup.found() || !file.seek(file.pos() + static_cast<qint64>(lookup.skip)))
         return 0;
     return wmf.OpenAldusWMF(&file) ? 1 : 0;

@@ -52,14 +52,13 @@ ImageLibHeaderCheck readImageLibHeader(QIODevice &device, ImageLibHeader *header
     return ImageLibHeaderCheck::Read;
 }
 
-ImageEntryLookup lookUpImageEntry(QIODevice &device, const QString &name)
+ImageEntryLookup lookUpImageEntry(QIODevice &device, const EntryNameMatcher &wanted)
 {
     ImageEntryLookup lookup;
     ImageLibHeader header;
     if (readImageLibHeader(device, &header) != ImageLibHeaderCheck::Read)
         return lookup;
     lookup.headerRead = true;
-    const EntryNameMatcher wanted(name);
     // The whole directory is read even after a match: a directory shorter
     // than its count fails every lookup, near its beginning too.
     lookup.complete = walkImageLibDirectory(device, headerCount(header), [&](const ImageLibEntry &entry) {
@@ -109,19 +108,25 @@ bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString
     return true;
 }
 
-bool locateImageLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
-                             QString *error)
+bool locateImageLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, LibraryEntry *entry,
+                             bool *found, QString *error)
 {
     ImageLibHeader header;
-    if (!explainHeader(readImageLibHeader(device, &header), header, error))
+    const ImageLibHeaderCheck check = readImageLibHeader(device, &header);
+    *found = false;
+    // A library without entries has none to find; every other header fault fails.
+    if (check == ImageLibHeaderCheck::NoEntries && headerCount(header) == 0)
+        return true;
+    if (!explainHeader(check, header, error))
         return false;
     device.seek(0);
-    const ImageEntryLookup lookup = lookUpImageEntry(device, name);
+    const ImageEntryLookup lookup = lookUpImageEntry(device, wanted);
     if (!lookup.complete)
         return failWith(error, shortDirectory(int((device.pos() - kImageLibHeaderSize) / kImageLibEntrySize),
                                               headerCount(header)));
+    *found = lookup.matched;
     if (!lookup.matched)
-        return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+        return true;
     entry->name = lookup.name;
     entry->type = ImageType(lookup.type);
     entry->position = dataAreaStart(headerCount(header)) + qint64(lookup.skip);

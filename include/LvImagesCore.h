@@ -21,6 +21,7 @@
 #include <vector>
 
 class QIODevice;
+class QTextCodec;
 
 namespace lv {
 inline namespace v1 {
@@ -34,6 +35,137 @@ enum class ByteOrder {
 // "little" or "big", as the text form and the tool write it.
 LVIMAGES_EXPORT QString byteOrderName(ByteOrder order);
 LVIMAGES_EXPORT std::optional<ByteOrder> byteOrderFromName(const QString &name);
+
+// ---------------------------------------------------------------------------
+// Entry names
+//
+// A library's names are bytes in one 8-bit encoding, which nothing in the
+// file records: libraries come from systems whose encoding was Big5, GBK,
+// Shift_JIS, EUC-KR, Windows-1252 or UTF-8. Names are compared as bytes,
+// never as decoded text: a name asked for is encoded in the library's
+// encoding and compared with the stored bytes, ASCII letters without regard
+// to case where they stand as characters of their own, every other byte
+// exactly.
+
+// The 8-bit encoding of the process's locale, as the C library reports it
+// once the program has set its locale (Qt's own answer is UTF-8 in every
+// locale where Qt is built on an ICU that assumes UTF-8).
+LVIMAGES_EXPORT QTextCodec *localeEncoding();
+
+// Which encoding to read a library's names in, as a caller asks for it.
+class LVIMAGES_EXPORT NameEncoding
+{
+public:
+    enum class Kind {
+        Automatic, // told from the library's own names
+        Locale,    // the locale's encoding
+        Codec,     // a codec the caller names
+    };
+    static NameEncoding automatic();
+    static NameEncoding locale();
+    static NameEncoding codec(QTextCodec *codec);
+    // "auto", "locale", or the name of a codec Qt knows that writes ASCII as
+    // ASCII (big5, gbk, shift_jis, euc-kr, windows-1252, utf-8, ...); none
+    // otherwise, with the reason in *error.
+    static std::optional<NameEncoding> fromName(const QString &name, QString *error);
+
+    Kind kind() const { return m_kind; }
+    QTextCodec *textCodec() const { return m_codec; } // for Kind::Codec
+
+private:
+    NameEncoding(Kind kind, QTextCodec *codec) : m_kind(kind), m_codec(codec) {}
+    Kind m_kind;
+    QTextCodec *m_codec;
+};
+
+// The encoding chosen for one library's names: shows stored names, reads
+// typed ones, and compares them.
+//
+// Typed names and shown names share one form, so that what list prints can
+// be typed back: \xHH stands for the byte HH, a backslash before any other
+// character stands for that character (\\ for a backslash), and all other
+// text is written in the encoding.
+class LVIMAGES_EXPORT NameCodec
+{
+public:
+    explicit NameCodec(QTextCodec *codec);
+    QTextCodec *codec() const { return m_codec; }
+    // The codec's name, as --encoding takes it back.
+    QString name() const;
+
+    // The stored bytes as text: each character that decodes, and encodes
+    // back to the same bytes, as itself; every byte of one that does not as
+    // \xHH, never as U+FFFD; control characters as \xHH, a backslash as \\,
+    // and "#" or "=" at the start (which would read as a position or an exact
+    // name) after a backslash. Given a terminal encoding, characters it
+    // cannot show are escaped too.
+    QString display(const QByteArray &stored, QTextCodec *terminal = nullptr) const;
+    // The stored bytes decoded for a label: as display, without the escapes
+    // for backslashes and leading "#" or "=".
+    QString label(const QByteArray &stored, QTextCodec *terminal = nullptr) const;
+    // The bytes a typed name stands for (see above); none when a character
+    // cannot be written in this encoding, with the reason in *error.
+    std::optional<QByteArray> parse(const QString &typed, QString *error) const;
+    // The form a new name is stored in: parsed as above, refused when empty
+    // or not writable, and cut between characters to at most maxBytes bytes.
+    std::optional<QByteArray> storedForm(const QString &typed, int maxBytes, QString *error) const;
+    // Bytes in the typed form whatever the encoding: ASCII as itself, every
+    // other byte as \xHH, a backslash as \\.
+    static QString typedBytes(const QByteArray &bytes);
+    // Plain text (no escapes) in this encoding; none when a character
+    // cannot be written in it, with the reason in *error.
+    std::optional<QByteArray> encoded(const QString &text, QString *error) const;
+    // The longest leading part of stored, whole characters only, of at most
+    // maxBytes bytes.
+    QByteArray fitted(const QByteArray &stored, int maxBytes) const;
+    // The name with its ASCII letters in upper case; every other character,
+    // and every byte inside a multi-byte character, as it is.
+    QByteArray asciiUpper(const QByteArray &stored) const;
+
+    // Whether a stored name is the wanted one: the same bytes, except that an
+    // ASCII letter that is a character of its own matches either case.
+    bool sameName(const QByteArray &stored, const QByteArray &wanted) const;
+    // Whether every character of bytes decodes and encodes back unchanged.
+    bool decodesCleanly(const QByteArray &bytes) const;
+    // The byte lengths of the characters of bytes, in order; a byte that
+    // begins no clean character stands alone.
+    std::vector<int> characterLengths(const QByteArray &bytes) const;
+
+private:
+    QString shown(const QByteArray &stored, QTextCodec *terminal, bool escapeSyntax) const;
+    QTextCodec *m_codec;
+};
+
+// The codec for a library whose names are names: the codec asked for, the
+// locale's, or, for automatic, UTF-8 when every name is valid UTF-8, the
+// locale's when every name is ASCII (any encoding reads them alike), and
+// otherwise the encoding a character-set detector finds every name reads
+// cleanly in (the locale's when it finds none).
+LVIMAGES_EXPORT NameCodec chooseNameCodec(const NameEncoding &encoding,
+                                          const std::vector<QByteArray> &names);
+
+// How a person asks for one entry of a library, in every command alike:
+//   NAME   by name, ASCII letters in either case (the typed form above);
+//   =NAME  by name exactly, case included;
+//   #N     by position in directory order, from 1.
+struct EntrySelector {
+    enum class Kind {
+        Name,
+        ExactName,
+        Position,
+    };
+    Kind kind = Kind::Name;
+    // The name's bytes in the library's encoding; none when it cannot be
+    // written in it, so that it matches nothing.
+    std::optional<QByteArray> name;
+    int position = 0;
+    QString typed;         // as given, for messages
+    QString unwritableWhy; // why name is none
+};
+// The selector typed; none for a malformed position, with why in *error.
+LVIMAGES_EXPORT std::optional<EntrySelector> parseEntrySelector(const QString &typed,
+                                                                const NameCodec &codec,
+                                                                QString *error);
 
 // ---------------------------------------------------------------------------
 // Reading slides
@@ -177,6 +309,14 @@ LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &
 // whole characters only, that takes at most maxBytes bytes.
 LVIMAGES_EXPORT QByteArray eightBitNameFitting(const QString &name, int maxBytes);
 
+// As buildSlideLibrary, with each slide stored under its file's base name
+// with its ASCII letters (and no other character) in upper case, written in
+// names: a name it cannot write refuses the build, and a name too long for
+// the directory is cut between characters.
+LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
+                                       const NameCodec &names, const ProgressSink &progress,
+                                       QString *error);
+
 // ---------------------------------------------------------------------------
 // Changing image libraries
 
@@ -211,6 +351,17 @@ LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &nam
 // Writes a new image library holding one entry; refuses to replace a file.
 LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile,
                                         ImageType type, QString *error);
+
+// The same three with the name typed as NameCodec::parse reads it and
+// written in names, the library's encoding: a name it cannot write is
+// refused, and a name longer than the field is cut between characters.
+// Deleting takes NAME and =NAME both exactly, case included, or #N.
+LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &typed, const NameCodec &names,
+                                   const QString &dataFile, ImageType type, QString *error);
+LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed, const NameCodec &names,
+                                      QString *error);
+LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
+                                        const QString &dataFile, ImageType type, QString *error);
 // The image type a data file's content suggests: a slide, a placeable
 // metafile, a bitmap for anything the picture decoder reads; none otherwise.
 LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile);
@@ -245,7 +396,10 @@ LVIMAGES_EXPORT LibraryKind libraryKind(QIODevice &device);
 
 // One entry of a library's directory.
 struct LibraryEntry {
-    QByteArray name;     // as stored: 8-bit text in the locale's encoding
+    QByteArray name;     // as stored: 8-bit text in the library's encoding
+    // The encoding chosen for the library's names when it was read (see
+    // NameCodec); null for the locale's.
+    QTextCodec *nameCodec = nullptr;
     ImageType type = ImageType::Slide;
     qint64 position = 0; // absolute offset of the entry's bytes
     // Bytes of the entry. In a slide library: up to the next entry's position
@@ -258,21 +412,36 @@ struct LibraryListing {
     LibraryKind kind = LibraryKind::Neither;
     qint64 fileSize = 0;
     std::vector<LibraryEntry> entries; // in directory order
+    // The encoding of the names, as chosen when the listing was read.
+    QTextCodec *nameCodec = nullptr;
+    NameCodec names() const { return NameCodec(nameCodec); }
 };
 
-// The directory of the library open in device, of either kind.
-LVIMAGES_EXPORT bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
+// The directory of the library open in device, of either kind, its names'
+// encoding chosen as asked (see chooseNameCodec).
+LVIMAGES_EXPORT bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error,
+                                        const NameEncoding &encoding = NameEncoding::automatic());
 LVIMAGES_EXPORT bool readLibraryListingFile(const QString &path, LibraryListing *listing,
-                                            QString *error);
-// The stored name as text, decoded as every lookup decodes it.
+                                            QString *error,
+                                            const NameEncoding &encoding = NameEncoding::automatic());
+// The stored name as a person reads it (NameCodec::display), in the
+// encoding chosen for its library.
 LVIMAGES_EXPORT QString libraryEntryName(const LibraryEntry &entry);
-// Index of the first entry named name, ignoring case; -1 when there is none.
-LVIMAGES_EXPORT int findLibraryEntry(const LibraryListing &listing, const QString &name);
-// The first entry named name, ignoring case, of the library open in device,
-// either kind, found as the host's retrieval finds it: one pass over the
-// directory, without listing it.
-LVIMAGES_EXPORT bool locateLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
-                                        QString *error);
+// Indexes of every entry the selector picks, in directory order: by name,
+// compared as bytes (NameCodec::sameName, or exactly for =NAME), or the one
+// entry at a position.
+LVIMAGES_EXPORT std::vector<int> selectLibraryEntries(const LibraryListing &listing,
+                                                      const EntrySelector &selector);
+// Index of the first entry a typed selector (NAME, =NAME or #N) picks; -1
+// when it picks none or is malformed.
+LVIMAGES_EXPORT int findLibraryEntry(const LibraryListing &listing, const QString &typed);
+// The first entry a typed selector picks, of the library open in device,
+// either kind; the names read in the encoding asked for.
+LVIMAGES_EXPORT bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *entry,
+                                        QString *error,
+                                        const NameEncoding &encoding = NameEncoding::automatic());
+// Why no entry of listing answers to selector, as one sentence.
+LVIMAGES_EXPORT QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector);
 // The entry's bytes exactly as stored, checked against the file first.
 LVIMAGES_EXPORT bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry,
                                            QByteArray *bytes, QString *error);
@@ -289,10 +458,11 @@ LVIMAGES_EXPORT bool readLibraryBitmap(QIODevice &device, const LibraryEntry &en
 // place a slide would, as render and the sheet draw them. A null image when
 // no picture of that size can be made.
 LVIMAGES_EXPORT QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background);
-// The slide named name (the first such entry, ignoring case) of the library
-// at path, either kind, found as the host's retrieval finds it.
-LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &name,
-                                       SlideStruct &slide, QString *error);
+// The slide a typed selector picks (the first such entry) of the library at
+// path, either kind.
+LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &typed,
+                                       SlideStruct &slide, QString *error,
+                                       const NameEncoding &encoding = NameEncoding::automatic());
 
 // A contact sheet: every slide (and bitmap) of a library drawn into a cell of
 // a grid, in directory order, with its name centred under it.
@@ -301,8 +471,11 @@ struct SheetLayout {
     int columns = 0;                 // 0: about as many columns as rows
     QColor background = Qt::black;   // behind each drawing, as render uses it
 };
+// Labels are the names decoded in the encoding asked for, drawn in a font
+// that has Chinese, Japanese and Korean characters when one is installed.
 LVIMAGES_EXPORT bool renderLibrarySheet(const QString &path, const SheetLayout &layout,
-                                        QImage *sheet, QString *error);
+                                        QImage *sheet, QString *error,
+                                        const NameEncoding &encoding = NameEncoding::automatic());
 
 } // namespace v1
 } // namespace lv

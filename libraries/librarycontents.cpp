@@ -10,7 +10,6 @@
 #include "slides/slideformat_p.h"
 
 #include <QFile>
-#include <QTextCodec>
 
 #include <cstring>
 
@@ -50,25 +49,37 @@ bool openForReading(QFile &file, QString *error)
 
 } // namespace
 
-bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error)
+bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error,
+                        const NameEncoding &encoding)
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
         return failWith(error, notALibrary());
     device.seek(0);
-    return kind == LibraryKind::SlideLibrary ? readSlideLibraryListing(device, listing, error)
-                                             : readImageLibraryListing(device, listing, error);
+    const bool read = kind == LibraryKind::SlideLibrary ? readSlideLibraryListing(device, listing, error)
+                                                        : readImageLibraryListing(device, listing, error);
+    if (!read)
+        return false;
+    std::vector<QByteArray> names;
+    names.reserve(listing->entries.size());
+    for (const LibraryEntry &entry : listing->entries)
+        names.push_back(entry.name);
+    listing->nameCodec = chooseNameCodec(encoding, names).codec();
+    for (LibraryEntry &entry : listing->entries)
+        entry.nameCodec = listing->nameCodec;
+    return true;
 }
 
-bool readLibraryListingFile(const QString &path, LibraryListing *listing, QString *error)
+bool readLibraryListingFile(const QString &path, LibraryListing *listing, QString *error,
+                            const NameEncoding &encoding)
 {
     QFile file(path);
-    return openForReading(file, error) && readLibraryListing(file, listing, error);
+    return openForReading(file, error) && readLibraryListing(file, listing, error, encoding);
 }
 
 QString libraryEntryName(const LibraryEntry &entry)
 {
-    return QTextCodec::codecForLocale()->toUnicode(entry.name);
+    return NameCodec(entry.nameCodec).display(entry.name);
 }
 
 const char *imageTypeName(ImageType type)
@@ -92,15 +103,45 @@ std::optional<ImageType> imageTypeFromName(const QString &name)
     return std::nullopt;
 }
 
-int findLibraryEntry(const LibraryListing &listing, const QString &name)
+std::vector<int> selectLibraryEntries(const LibraryListing &listing, const EntrySelector &selector)
 {
-    const EntryNameMatcher wanted(name);
-    for (size_t i = 0; i < listing.entries.size(); ++i) {
-        const QByteArray &stored = listing.entries[i].name;
-        if (wanted.matches(stored.constData(), stored.size()))
-            return int(i);
+    std::vector<int> chosen;
+    const int count = int(listing.entries.size());
+    if (selector.kind == EntrySelector::Kind::Position) {
+        if (selector.position >= 1 && selector.position <= count)
+            chosen.push_back(selector.position - 1);
+        return chosen;
     }
-    return -1;
+    if (!selector.name)
+        return chosen;
+    const NameCodec names = listing.names();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray &stored = listing.entries[size_t(i)].name;
+        const bool matches = selector.kind == EntrySelector::Kind::ExactName ? stored == *selector.name
+                                                                             : names.sameName(stored, *selector.name);
+        if (matches)
+            chosen.push_back(i);
+    }
+    return chosen;
+}
+
+int findLibraryEntry(const LibraryListing &listing, const QString &typed)
+{
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), nullptr);
+    if (!selector)
+        return -1;
+    const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
+    return chosen.empty() ? -1 : chosen.front();
+}
+
+QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector)
+{
+    if (selector.kind == EntrySelector::Kind::Position)
+        return QStringLiteral("it has no entry #%1: it holds %2").arg(selector.position).arg(listing.entries.size());
+    QString sentence = QStringLiteral("it holds no entry named \"%1\"").arg(selector.typed);
+    if (!selector.name)
+        sentence += QStringLiteral(" (its names are in %1: %2)").arg(listing.names().name(), selector.unwritableWhy);
+    return sentence;
 }
 
 bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry, QByteArray *bytes,
@@ -140,21 +181,66 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
                                .arg(libraryEntryName(entry), why));
 }
 
-bool locateLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry, QString *error)
+namespace {
+
+// A name typed in ASCII alone is the same bytes in every encoding names are
+// taken in, and matches only names of ASCII bytes, which read alike in all of
+// them: such a name needs no encoding, and is found in one pass over the
+// directory, without a listing. Anything else needs the listing first.
+std::optional<QByteArray> asciiName(const QString &typed, const NameEncoding &encoding)
+{
+    const NameCodec names(encoding.kind() == NameEncoding::Kind::Codec ? encoding.textCodec() : nullptr);
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, nullptr);
+    if (!selector || selector->kind != EntrySelector::Kind::Name || !selector->name || selector->name->isEmpty()
+        || selector->name->contains('\0'))
+        return std::nullopt;
+    for (const char c : *selector->name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    return selector->name;
+}
+
+} // namespace
+
+bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *entry, QString *error,
+                        const NameEncoding &encoding)
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
         return failWith(error, notALibrary());
     device.seek(0);
-    return kind == LibraryKind::SlideLibrary ? locateSlideLibraryEntry(device, name, entry, error)
-                                             : locateImageLibraryEntry(device, name, entry, error);
+    if (const std::optional<QByteArray> ascii = asciiName(typed, encoding)) {
+        const EntryNameMatcher wanted = EntryNameMatcher::asciiBytes(*ascii);
+        bool found = false;
+        const bool read = kind == LibraryKind::SlideLibrary
+                              ? locateSlideLibraryEntry(device, wanted, entry, &found, error)
+                              : locateImageLibraryEntry(device, wanted, entry, &found, error);
+        if (!read)
+            return false;
+        if (!found)
+            return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
+        entry->nameCodec = nullptr;
+        return true;
+    }
+    LibraryListing listing;
+    if (!readLibraryListing(device, &listing, error, encoding))
+        return false;
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), error);
+    if (!selector)
+        return false;
+    const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
+    if (chosen.empty())
+        return failWith(error, noSuchEntry(listing, *selector));
+    *entry = listing.entries[size_t(chosen.front())];
+    return true;
 }
 
-bool fetchLibrarySlide(const QString &path, const QString &name, SlideStruct &slide, QString *error)
+bool fetchLibrarySlide(const QString &path, const QString &typed, SlideStruct &slide, QString *error,
+                       const NameEncoding &encoding)
 {
     QFile file(path);
     LibraryEntry entry;
-    return openForReading(file, error) && locateLibraryEntry(file, name, &entry, error)
+    return openForReading(file, error) && locateLibraryEntry(file, typed, &entry, error, encoding)
            && readLibrarySlide(file, entry, slide, error);
 }
 

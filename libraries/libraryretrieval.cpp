@@ -8,6 +8,7 @@
 // An image library's entry is found by that format's own lookup, which reports
 // where the entry's block lies without reading it.
 #include "imagelib/imagelibdirectory_p.h"
+#include "base/entryname_p.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -46,7 +47,7 @@ int CLvImages::LVLB_GetSLDwithHandle(C_SLD &sld, QFile *file, QString slideName)
     // Any other file is read as an image library; one of neither kind fails
     // at the header. The entry's type is not consulted: the slide reader
     // refuses a block that does not begin with a slide header.
-    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(*file, slideName);
+    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(*file, lv::EntryNameMatcher(slideName));
     if (lookup.headerRead && lookup.matched) {
         // A holder is expected empty; one that still holds a slide gives its
         // block back before it takes the next, so that no block is lost.
@@ -123,7 +124,7 @@ int CLvImages::LVLB_DrawBMPFromILB(QPixmap &pixmap, QString libraryName, QString
     QFile file(lv::hostPath(libraryName));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, entryName);
+    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, lv::EntryNameMatcher(entryName));
     if (!lookup.found())
         return 0;
     lv::LibraryEntry entry;
@@ -155,7 +156,7 @@ int CLvImages::LVLB_GetImageType(QString libraryName, QString entryName)
     QFile file(lv::hostPath(libraryName));
     if (!file.open(QIODevice::ReadOnly))
         return kNotFound;
-    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, entryName);
+    const lv::ImageEntryLookup lookup = lv::lookUpImageEntry(file, lv::EntryNameMatcher(entryName));
     if (lookup.matched && lookup.type > lv::kLastImageType)
         return kNotFound;
     return lookup.found() ? lookup.type : kNotFound;

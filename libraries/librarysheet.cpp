@@ -26,9 +26,14 @@ const QColor kSheetColour(48, 48, 48);
 const QColor kNameColour(232, 232, 232);
 const QColor kNoteColour(150, 150, 150);
 
+// Names come in every script: Latin letters from DejaVu, and Chinese,
+// Japanese and Korean characters from WenQuanYi Micro Hei (or Noto Sans CJK),
+// whichever is installed.
 QFont nameFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
+                      QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(kLabelPixels);
     return font;
 }
@@ -112,7 +117,8 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
 
 } // namespace
 
-bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *sheet, QString *error)
+bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *sheet, QString *error,
+                        const NameEncoding &encoding)
 {
     if (layout.picture.width() < 1 || layout.picture.height() < 1 || layout.picture.width() > kMaxSheetSide
         || layout.picture.height() > kMaxSheetSide)
@@ -123,7 +129,7 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     if (!file.open(QIODevice::ReadOnly))
         return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     LibraryListing listing;
-    if (!readLibraryListing(file, &listing, error))
+    if (!readLibraryListing(file, &listing, error, encoding))
         return false;
     const int count = int(listing.entries.size());
     if (count == 0)
@@ -147,13 +153,14 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     QPainter painter(&picture);
     painter.setFont(font);
     painter.setPen(kNameColour);
+    const NameCodec names = listing.names();
     for (int i = 0; i < count; ++i) {
         const LibraryEntry &entry = listing.entries[size_t(i)];
         const QPoint cell((i % grid.columns) * grid.pitch.width(), (i / grid.columns) * grid.pitch.height());
         painter.drawImage(cell + QPoint(kPadding, kPadding), drawEntry(file, entry, layout));
         const QRect label(cell.x(), cell.y() + kPadding + layout.picture.height(), grid.pitch.width(),
                           grid.labelHeight + kPadding);
-        const QString name = metrics.elidedText(libraryEntryName(entry), Qt::ElideMiddle,
+        const QString name = metrics.elidedText(names.label(entry.name), Qt::ElideMiddle,
                                                 grid.pitch.width() - kPadding);
         painter.drawText(label, Qt::AlignCenter, name);
     }

@@ -1,6 +1,6 @@
 // Fetching one named slide from a slide library: the host's retrieval entry
-// points that take a slide library alone, and the core's location of a slide
-// library entry.
+// points that take a slide library alone, and the core's one-pass location of
+// a slide library entry.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
 #include "base/plumbing_p.h"
@@ -50,14 +50,15 @@ SlideLibMatch matchSlideLibEntry(QIODevice &device, const EntryNameMatcher &want
 
 } // namespace
 
-bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
-                             QString *error)
+bool locateSlideLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, LibraryEntry *entry,
+                             bool *found, QString *error)
 {
     if (!readSlideLibHeader(device, error))
         return false;
-    const SlideLibMatch match = matchSlideLibEntry(device, EntryNameMatcher(name));
+    const SlideLibMatch match = matchSlideLibEntry(device, wanted);
+    *found = match.matched;
     if (!match.matched)
-        return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+        return true;
     entry->name = match.name;
     entry->type = ImageType::Slide;
     entry->position = match.position;

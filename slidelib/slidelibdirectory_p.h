@@ -18,6 +18,8 @@
 namespace lv {
 inline namespace v1 {
 
+class EntryNameMatcher;
+
 // The first 25 bytes of header are the signature, letters in any case.
 bool hasSlideLibSignature(const char *header);
 
@@ -33,11 +35,12 @@ SlideLibHeader readSlideLibHeader(QIODevice &device);
 bool readSlideLibHeader(QIODevice &device, QString *error);
 
 // The library that starts at the device's position 0, where the device
-// stands: its listing, and the first entry named name with where its bytes
-// lie, found in one pass without building a listing.
+// stands: its listing, and the first entry whose name wanted matches with
+// where its bytes lie, found in one pass without a listing (*found false
+// when none does).
 bool readSlideLibraryListing(QIODevice &device, LibraryListing *listing, QString *error);
-bool locateSlideLibraryEntry(QIODevice &device, const QString &name, LibraryEntry *entry,
-                             QString *error);
+bool locateSlideLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, LibraryEntry *entry,
+                             bool *found, QString *error);
 
 // GetSlideLibListHandle: the directory read into a chain of nodes.
 int readSlideLibChain(QFile *file, ImageList *head);

@@ -36,8 +36,9 @@ QString translated(const char *text)
 class SlideLibraryWriter
 {
 public:
-    SlideLibraryWriter(const QString &libraryPath, const ProgressSink &progress, QString *error)
-        : m_path(libraryPath), m_progress(progress), m_error(error), m_file(libraryPath)
+    SlideLibraryWriter(const QString &libraryPath, const std::optional<NameCodec> &names,
+                       const ProgressSink &progress, QString *error)
+        : m_path(libraryPath), m_names(names), m_progress(progress), m_error(error), m_file(libraryPath)
     {
         std::memset(&m_head, 0, sizeof m_head);
     }
@@ -50,6 +51,7 @@ private:
     bool refuse(BuildProgress::Kind kind, const QString &reportText, const QString &why);
     bool failToCreate(const QString &why);
 
+    [[nodiscard]] bool nameEntries();
     qint64 librarySize() const;
     qint64 dataStart() const { return kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * m_entryCount; }
     [[nodiscard]] bool write(const char *bytes, qint64 size);
@@ -58,12 +60,14 @@ private:
     [[nodiscard]] bool finish();
 
     const QString m_path;
+    const std::optional<NameCodec> m_names; // none: as the host string class writes names
     const ProgressSink &m_progress;
     QString *m_error;
     QSaveFile m_file;
     ImageList m_head;
     int m_entryCount = 0;
     std::vector<PreparedSlide> m_accepted;
+    std::vector<QByteArray> m_storedNames; // one per directory entry, the terminating one's empty
 };
 
 void SlideLibraryWriter::report(BuildProgress::Kind kind, const QString &text)
@@ -101,19 +105,48 @@ bool SlideLibraryWriter::write(const char *bytes, qint64 size)
            || failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
 }
 
-// Entry names go through the locale's encoding and back, as the host string
-// class carries them, and are cut between characters to fit the field; a name
-// that fills all 32 bytes has no NUL.
+// The names the directory stores. The host's go through the locale's
+// encoding and back, as the host string class carries them, and are cut
+// between characters to fit the field; a name that fills all 32 bytes has no
+// NUL. Names written in an encoding the caller chose have their ASCII letters
+// alone made upper case, and a name the encoding cannot write, or an empty
+// one (which would end the directory for every reader), refuses the build.
+bool SlideLibraryWriter::nameEntries()
+{
+    if (!m_names) {
+        QTextCodec *codec = QTextCodec::codecForLocale();
+        for (const ImageList *node = &m_head; node; node = node->next)
+            m_storedNames.push_back(eightBitNameFitting(codec->toUnicode(node->name), kSlideLibNameSize));
+        if (m_storedNames.front().isEmpty())
+            return failWith(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
+                                         .arg(m_accepted.front().path));
+        return true;
+    }
+    for (const PreparedSlide &slide : m_accepted) {
+        QString why;
+        const std::optional<QByteArray> name = m_names->encoded(QFileInfo(slide.path).completeBaseName(), &why);
+        if (!name)
+            return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
+                          QStringLiteral("%1 cannot be stored under its name: %2").arg(slide.path, why));
+        if (name->isEmpty())
+            return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
+                          QStringLiteral("%1 has no name to store it under, only an extension.").arg(slide.path));
+        m_storedNames.push_back(m_names->fitted(m_names->asciiUpper(*name), kSlideLibNameSize));
+    }
+    m_storedNames.emplace_back();
+    return true;
+}
+
 bool SlideLibraryWriter::writeDirectory()
 {
-    QTextCodec *codec = QTextCodec::codecForLocale();
-    for (const ImageList *node = &m_head; node; node = node->next) {
+    const ImageList *node = &m_head;
+    for (const QByteArray &name : m_storedNames) {
         SlideLibEntry entry = {};
-        const QByteArray name = eightBitNameFitting(codec->toUnicode(node->name), kSlideLibNameSize);
         std::memcpy(entry.name, name.constData(), size_t(name.size()));
         setEntryPosition(entry, uint32_t(dataStart() + node->offset));
         if (!write(reinterpret_cast<const char *>(&entry), kSlideLibEntrySize))
             return false;
+        node = node->next;
     }
     return true;
 }
@@ -150,9 +183,8 @@ bool SlideLibraryWriter::build(const QStringList &files)
     QString why;
     if (!prepareSlideList(files, m_head, m_entryCount, m_progress, &m_accepted, &why))
         return failWith(m_error, why);
-    if (m_head.name[0] == 0)
-        return failWith(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
-                        .arg(m_accepted.front().path));
+    if (!nameEntries())
+        return false;
     const qint64 size = librarySize();
     if (size > kMaxSlideLibrarySize)
         return refuse(BuildProgress::Kind::Refused, translated("The slide library %1 would be larger than 4 GiB. "
@@ -184,7 +216,13 @@ bool SlideLibraryWriter::finish()
 bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
                        const ProgressSink &progress, QString *error)
 {
-    return SlideLibraryWriter(libraryPath, progress, error).build(files);
+    return SlideLibraryWriter(libraryPath, std::nullopt, progress, error).build(files);
+}
+
+bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, const NameCodec &names,
+                       const ProgressSink &progress, QString *error)
+{
+    return SlideLibraryWriter(libraryPath, names, progress, error).build(files);
 }
 
 } // namespace v1

@@ -176,12 +176,12 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
 
 namespace {
 
-// Lookups read most names without decoding them; whatever the bytes, the
-// answer must be the host string class's on the decoded names.
-TEST(EntryNames, LookupsAgreeWithTheHostStringClass)
+// The host's lookups read most names without decoding them; whatever the
+// bytes, the answer must be the host string class's on the decoded names.
+TEST(EntryNames, HostLookupsAgreeWithTheHostStringClass)
 {
     const QByteArray stored[] = {
-        "DOOR", "door", "DOOR2", "DOO", "", "A_B", "A@B", "a`b", "[X]", "{x}",
+        "DOOR", "door", "DOOR2", "DOO", "A_B", "A@B", "a`b", "[X]", "{x}",
         "Stra\xc3\x9f" "e", "STRASSE", "\xe2\x84\xaa" "ELVIN", "KELVIN", "\xc3\x89" "COLE", "\xc3\xa9" "cole",
         "\xe9" "cole", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "abcdefghijklmnopqrstuvwxyz01234",
     };
@@ -192,13 +192,18 @@ TEST(EntryNames, LookupsAgreeWithTheHostStringClass)
     };
     for (const QByteArray &name : stored)
         wanted << QTextCodec::codecForLocale()->toUnicode(name);
-    for (const QString &name : wanted) {
-        for (const QByteArray &bytes : stored) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray &bytes : stored) {
+        const QString library = dir.filePath(QString::fromLatin1(bytes.toHex()) + QStringLiteral(".ilb"));
+        QFile file(library);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(ImageLibraryBuilder().entry(bytes, 1, "wmf").build()) > 0);
+        file.close();
+        for (const QString &name : wanted) {
             SCOPED_TRACE((name + QStringLiteral(" / ") + QString::fromLatin1(bytes.toHex())).toStdString());
-            lv::LibraryListing listing;
-            listing.entries.push_back({bytes, lv::ImageType::Slide, 0, 0});
             const bool same = CLvString(OdAnsiString(bytes.constData())).compareNoCase(CLvString(name)) == 0;
-            EXPECT_EQ(lv::findLibraryEntry(listing, name), same ? 0 : -1);
+            EXPECT_EQ(CLvImages::LVLB_GetImageType(library, name), same ? 1 : -1);
         }
     }
 }

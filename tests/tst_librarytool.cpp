@@ -71,10 +71,19 @@ TEST_F(LibraryTool, ExtractWritesEverySlideByteForByte)
     const QString out = path(QStringLiteral("out"));
     const ToolResult run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("-o"), out});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({QStringLiteral("door.sld"), QStringLiteral("Wall.sld")}));
+    // No entry is dropped: the one whose file name an earlier entry took
+    // (ignoring case) is written under its name and its position.
+    QStringList files = QDir(out).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, QStringList({QStringLiteral("DOOR~3.sld"), QStringLiteral("Wall.sld"), QStringLiteral("door.sld")}));
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("door.sld"))), kDoor);
     EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("Wall.sld"))), kWall);
-    EXPECT_TRUE(run.out.contains("skipped DOOR: an earlier entry has the same name")) << run.out.constData();
+    // The last slide runs to the end of the file, the trailing byte with it.
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("DOOR~3.sld"))), kWindow + "\x1a");
+    // Notices go to standard error; standard output lists the files written.
+    EXPECT_EQ(run.err, QStringLiteral("lvimages: %1: entry #3 \"DOOR\" is written as DOOR~3.sld: an earlier entry "
+                                      "takes DOOR.sld\n").arg(plan));
+    EXPECT_EQ(run.out.count('\n'), 3) << run.out.constData();
 }
 
 TEST_F(LibraryTool, ExtractTakesNamesInAnyCase)

@@ -116,10 +116,11 @@ int commandBuild(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("from-list")))
         args << readSlideList(parser.value(QStringLiteral("from-list")));
 
+    const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
     ProgressDisplay display(args.size());
     QString why;
     const bool built = lv::buildSlideLibrary(
-        args, library, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
+        args, library, names, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
     display.finish(built);
     if (!built)
         failWith(QString(), why);
@@ -133,7 +134,7 @@ const QCommandLineOption kFromListOption(QStringLiteral("from-list"),
 const Registration build(QStringLiteral("build"),
                          {QStringLiteral("build LIBRARY SLIDE... [--from-list FILE]"),
                           QStringLiteral("a slide library from slide files, in the order given"), commandBuild,
-                          {kFromListOption}});
+                          {kFromListOption, kEncodingOption}});
 
 } // namespace
 

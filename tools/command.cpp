@@ -36,6 +36,61 @@ QTextStream &out()
     return stream;
 }
 
+void notice(const QString &subject, const QString &text)
+{
+    QTextStream err(stderr);
+    err << "lvimages: " << subject << ": " << text << '\n';
+}
+
+const QCommandLineOption kEncodingOption(
+    QStringLiteral("encoding"),
+    QStringLiteral("Encoding of entry names: auto, locale, or a name such as big5, gbk, shift_jis, euc-kr, "
+                   "windows-1252, utf-8 (default: auto when reading; the locale's for build and create; "
+                   "the library's own for add)."),
+    QStringLiteral("NAME"));
+
+lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEncoding &fallback)
+{
+    if (!parser.isSet(kEncodingOption))
+        return fallback;
+    QString why;
+    const std::optional<lv::NameEncoding> encoding = lv::NameEncoding::fromName(parser.value(kEncodingOption), &why);
+    if (!encoding)
+        failWith(QString(), QStringLiteral("--encoding: %1").arg(why));
+    return *encoding;
+}
+
+lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QString &library)
+{
+    const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
+    lv::LibraryListing listing;
+    QString why;
+    if (!lv::readLibraryListingFile(library, &listing, &why, encoding))
+        failWith(library, why);
+    return listing;
+}
+
+int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed)
+{
+    QString why;
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names(), &why);
+    if (!selector)
+        failWith(QString(), why);
+    const std::vector<int> chosen = lv::selectLibraryEntries(listing, *selector);
+    if (chosen.empty())
+        failWith(library, lv::noSuchEntry(listing, *selector));
+    if (chosen.size() > 1) {
+        QStringList others;
+        for (size_t i = 1; i < chosen.size(); ++i)
+            others << QStringLiteral("#%1").arg(chosen[i] + 1);
+        notice(library, QStringLiteral("\"%1\" also matches entr%2 %3; the first, #%4, is used")
+                            .arg(typed, others.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"),
+                                 others.join(QStringLiteral(", ")))
+                            .arg(chosen.front() + 1));
+    }
+    return chosen.front();
+}
+
 QStringList commandArguments(const QCommandLineParser &parser)
 {
     return parser.positionalArguments().mid(1);
@@ -98,8 +153,9 @@ QString notASlide(const lv::LibraryEntry &entry, Bitmaps bitmaps)
 
 } // namespace
 
-void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps)
+void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bitmaps)
 {
+    const QStringList args = commandArguments(parser);
     QString why;
     if (args.size() == 1) {
         slide.source = args.at(0);
@@ -117,12 +173,10 @@ void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps)
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
         failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-    lv::LibraryEntry entry;
-    if (!lv::locateLibraryEntry(file, args.at(1), &entry, &why)) {
-        if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
-            failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
-        failWith(library, why);
-    }
+    if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
+        failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    const lv::LibraryEntry entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
         if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
             failWith(library, why);

@@ -43,6 +43,19 @@ public:
 [[noreturn]] void failWith(const QString &subject, const QString &reason);
 
 QTextStream &out();
+// A notice on standard error, "lvimages: SUBJECT: TEXT"; the command goes on.
+void notice(const QString &subject, const QString &text);
+
+// --encoding NAME: the encoding of a library's entry names.
+extern const QCommandLineOption kEncodingOption;
+// The encoding --encoding asks for, or fallback when it is not given.
+lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEncoding &fallback);
+// The library's listing, its names read in the encoding --encoding asks for
+// (auto by default).
+lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QString &library);
+// The index of the entry a typed selector (NAME, =NAME or #N) picks; when a
+// name picks several, the first, after a notice naming the others.
+int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed);
 
 // Arguments after the command name.
 QStringList commandArguments(const QCommandLineParser &parser);
@@ -67,7 +80,7 @@ enum class Bitmaps {
 // library or image library and the name of an entry in it (LIBRARY NAME). The
 // kinds are told apart by their content, never by their extension. Metafile
 // entries fail: nothing here draws them.
-void loadSlide(const QStringList &args, LoadedSlide &slide, Bitmaps bitmaps = Bitmaps::Refused);
+void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bitmaps = Bitmaps::Refused);
 
 // Written whole and durably through the core, in the format the suffix names.
 void writePictureOrFail(const QString &path, const QImage &picture);

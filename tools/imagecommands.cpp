@@ -34,32 +34,47 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
     return args;
 }
 
+// The encoding of the names of a library that exists: the one --encoding
+// names, else the one its names already use, so that a library never mixes
+// two (the locale's while every name is ASCII).
+lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &library)
+{
+    const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
+    lv::LibraryListing listing;
+    if (encoding.kind() == lv::NameEncoding::Kind::Automatic && lv::readLibraryListingFile(library, &listing, nullptr))
+        return listing.names();
+    return lv::chooseNameCodec(encoding, {});
+}
+
+using ChangeWithFile = bool (*)(const QString &, const QString &, const lv::NameCodec &, const QString &,
+                                lv::ImageType, QString *);
+
 // create and add: a library, an entry name and the file whose bytes it holds.
-int changeWithFile(const QCommandLineParser &parser,
-                   bool (*change)(const QString &, const QString &, const QString &, lv::ImageType, QString *))
+int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names, ChangeWithFile change)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     QString why;
-    if (!change(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), &why))
+    if (!change(args.at(0), args.at(1), names, args.at(2), imageType(parser, args.at(2)), &why))
         failWith(args.at(0), why);
     return 0;
 }
 
 int commandCreate(const QCommandLineParser &parser)
 {
-    return changeWithFile(parser, lv::createImageLibrary);
+    const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
+    return changeWithFile(parser, names, lv::createImageLibrary);
 }
 
 int commandAdd(const QCommandLineParser &parser)
 {
-    return changeWithFile(parser, lv::addImageEntry);
+    return changeWithFile(parser, namesOfLibrary(parser, commandArguments(parser).value(0)), lv::addImageEntry);
 }
 
 int commandDelete(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
     QString why;
-    if (!lv::deleteImageEntry(args.at(0), args.at(1), &why))
+    if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
         failWith(args.at(0), why);
     return 0;
 }
@@ -70,13 +85,13 @@ const QCommandLineOption kTypeOption(QStringLiteral("type"),
 
 const Registration create(QStringLiteral("create"),
                           {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide]"),
-                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption}});
+                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption}});
 const Registration add(QStringLiteral("add"),
                        {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide]"),
-                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption}});
+                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
-                           QStringLiteral("remove entry NAME (exact case) from an image library"), commandDelete, {}});
+                           QStringLiteral("remove entry NAME (exact case) or #N from an image library"), commandDelete, {kEncodingOption}});
 
 } // namespace
 

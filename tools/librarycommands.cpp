@@ -21,27 +21,11 @@ QString expectLibrary(const QStringList &args)
     return args.at(0);
 }
 
-lv::LibraryListing readListingOrFail(const QString &library)
+// Names are printed in the form every command takes back: bytes that do not
+// decode, and characters the terminal's encoding cannot show, as \xHH.
+QString printableName(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
 {
-    lv::LibraryListing listing;
-    QString why;
-    if (!lv::readLibraryListingFile(library, &listing, &why))
-        failWith(library, why);
-    return listing;
-}
-
-// Names are printed as lookups read them; control characters would break the
-// one line per entry, so they show as \xNN.
-QString printableName(const lv::LibraryEntry &entry)
-{
-    QString shown;
-    for (const QChar c : lv::libraryEntryName(entry)) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return listing.names().display(entry.name, lv::localeEncoding());
 }
 
 QString typeWord(lv::ImageType type)
@@ -52,18 +36,19 @@ QString typeWord(lv::ImageType type)
 
 int commandList(const QCommandLineParser &parser)
 {
-    const lv::LibraryListing listing = readListingOrFail(expectLibrary(commandArguments(parser)));
+    const lv::LibraryListing listing = readListingOrFail(parser, expectLibrary(commandArguments(parser)));
     for (const lv::LibraryEntry &entry : listing.entries)
-        out() << printableName(entry) << '\t' << typeWord(entry.type) << '\t' << entry.position << '\t'
+        out() << printableName(listing, entry) << '\t' << typeWord(entry.type) << '\t' << entry.position << '\t'
               << entry.size << '\n';
     return 0;
 }
 
-// A file name for an entry: its name with an extension for its kind. A name
-// is outside input, so nothing in it may lead out of the chosen directory.
-QString fileNameFor(const lv::LibraryEntry &entry, const QByteArray &bytes)
+// A file name for an entry: its decoded name with an extension for its kind.
+// A name is outside input, so nothing in it may lead out of the chosen
+// directory.
+QString fileNameFor(const lv::LibraryListing &listing, const lv::LibraryEntry &entry, const QByteArray &bytes)
 {
-    QString name = lv::libraryEntryName(entry);
+    QString name = listing.names().label(entry.name, lv::localeEncoding());
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char('_');
@@ -85,18 +70,30 @@ QString fileNameFor(const lv::LibraryEntry &entry, const QByteArray &bytes)
     return name + QLatin1Char('.') + extension;
 }
 
-std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &names)
+// name, or when an earlier entry took it (case ignored), name with the
+// entry's position before its extension (DOOR~7.sld), and more tildes
+// should even that be taken.
+QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
+{
+    QString candidate = name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
+         mark.prepend(QLatin1Char('~')))
+        candidate = name.left(dot) + mark + name.mid(dot);
+    taken.insert(candidate.toLower());
+    return candidate;
+}
+
+std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &typed)
 {
     std::vector<int> chosen;
-    if (names.isEmpty()) {
+    if (typed.isEmpty()) {
         for (int i = 0; i < int(listing.entries.size()); ++i)
             chosen.push_back(i);
         return chosen;
     }
-    for (const QString &name : names) {
-        const int index = lv::findLibraryEntry(listing, name);
-        if (index < 0)
-            failWith(library, QStringLiteral("it holds no entry named \"%1\"").arg(name));
+    for (const QString &name : typed) {
+        const int index = pickEntryOrFail(library, listing, name);
         if (std::find(chosen.begin(), chosen.end(), index) == chosen.end())
             chosen.push_back(index);
     }
@@ -112,7 +109,7 @@ int commandExtract(const QCommandLineParser &parser)
     if (directory.isEmpty())
         failWith(QString(), QStringLiteral("no output directory given (-o DIR)"));
     const QString &library = args.at(0);
-    const lv::LibraryListing listing = readListingOrFail(library);
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
     const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
     if (!QDir().mkpath(directory))
         failWith(directory, QStringLiteral("it cannot be created"));
@@ -120,8 +117,9 @@ int commandExtract(const QCommandLineParser &parser)
     if (!file.open(QIODevice::ReadOnly))
         failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
 
-    // Lookups ignore case, so of entries whose names differ only in case the
-    // first is the one a name reaches; the later ones are not written over it.
+    // No entry is dropped: one whose file name an earlier entry took (names
+    // that differ only in case, or only in bytes made safe, on a file system
+    // that may ignore case) is written under its name and its position.
     QSet<QString> written;
     int failed = 0;
     QString firstFailure;
@@ -134,12 +132,12 @@ int commandExtract(const QCommandLineParser &parser)
                 firstFailure = why;
             continue;
         }
-        const QString name = fileNameFor(entry, bytes);
-        if (written.contains(name.toLower())) {
-            out() << "skipped " << printableName(entry) << ": an earlier entry has the same name\n";
-            continue;
-        }
-        written.insert(name.toLower());
+        const QString ownName = fileNameFor(listing, entry, bytes);
+        const QString name = distinctFileName(ownName, index, written);
+        if (name != ownName)
+            notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
+                                .arg(index + 1)
+                                .arg(printableName(listing, entry), name, ownName));
         const QString path = QDir(directory).filePath(name);
         writeFileOrFail(path, bytes);
         out() << path << '\n';
@@ -165,7 +163,7 @@ int commandSheet(const QCommandLineParser &parser)
     }
     QImage sheet;
     QString why;
-    if (!lv::renderLibrarySheet(library, layout, &sheet, &why))
+    if (!lv::renderLibrarySheet(library, layout, &sheet, &why, nameEncoding(parser, lv::NameEncoding::automatic())))
         failWith(library, why);
     writePictureOrFail(path, sheet);
     return 0;
@@ -178,15 +176,15 @@ const QCommandLineOption kColumnsOption(QStringLiteral("columns"),
 const Registration list(QStringLiteral("list"),
                         {QStringLiteral("list LIBRARY"),
                          QStringLiteral("one line per entry: name, type, position and size, tab-separated"),
-                         commandList, {}});
+                         commandList, {kEncodingOption}});
 const Registration extract(QStringLiteral("extract"),
                            {QStringLiteral("extract LIBRARY [NAME...] -o DIR"),
                             QStringLiteral("the named entries (all by default) as files, byte for byte"),
-                            commandExtract, {}});
+                            commandExtract, {kEncodingOption}});
 const Registration sheet(QStringLiteral("sheet"),
                          {QStringLiteral("sheet LIBRARY -o SHEET.png [--columns N]"),
                           QStringLiteral("every entry of a library drawn in a grid, its name under it"),
-                          commandSheet, {kColumnsOption}});
+                          commandSheet, {kColumnsOption, kEncodingOption}});
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include <QGuiApplication>
+#include <QTextCodec>
 
 #include <set>
 
@@ -15,6 +16,26 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
         QTextStream(stderr) << "lvimages: " << message << '\n';
+}
+
+// An argument that is not clean text in the locale's encoding (the stored
+// bytes of a Big5 name typed on a UTF-8 terminal, say) would reach the
+// commands with U+FFFD in place of its bytes. It is taken instead in the form
+// names are typed in: \xHH for every byte past ASCII and \\ for a backslash,
+// so that a name keeps its exact bytes.
+QStringList argumentsAsTyped(int argc, char *argv[])
+{
+    const lv::NameCodec locale(lv::localeEncoding());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (locale.decodesCleanly(bytes)) {
+            arguments << locale.codec()->toUnicode(bytes);
+            continue;
+        }
+        arguments << lv::NameCodec::typedBytes(bytes);
+    }
+    return arguments;
 }
 
 QString helpText(const QList<QCommandLineOption> &options)
@@ -45,6 +66,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Arguments, file names and what is printed follow the locale's encoding,
+    // which Qt alone may take for UTF-8 (see lv::localeEncoding).
+    QTextCodec::setCodecForLocale(lv::localeEncoding());
     QCoreApplication::setApplicationName(QStringLiteral("lvimages"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LVIMAGES_VERSION));
 
@@ -62,7 +86,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.addOptions(options);
     QTextStream err(stderr);
-    if (!parser.parse(app.arguments())) {
+    if (!parser.parse(argumentsAsTyped(argc, argv))) {
         err << "lvimages: " << parser.errorText() << " (see lvimages --help)\n";
         return 2;
     }

@@ -24,7 +24,7 @@ QString endingOf(const lv::SlideSummary &s)
 int commandInfo(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
-    loadSlide(commandArguments(parser), slide);
+    loadSlide(parser, slide);
     const lv::SlideSummary s = lv::summarizeSlide(slide.holder.slide);
     QStringList counts;
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
@@ -99,7 +99,7 @@ void renderBitmap(const QCommandLineParser &parser, const QImage &bitmap, const 
 int commandRender(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
-    loadSlide(commandArguments(parser), slide, Bitmaps::Decoded);
+    loadSlide(parser, slide, Bitmaps::Decoded);
     const QString path = outputPath(parser);
     const QColor background = parseColour(parser.value(QStringLiteral("background")));
     if (!slide.bitmap.isNull()) {
@@ -125,7 +125,7 @@ int commandRender(const QCommandLineParser &parser)
 int commandDump(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
-    loadSlide(commandArguments(parser), slide);
+    loadSlide(parser, slide);
     QString text, why;
     if (!lv::slideToText(slide.holder.slide, &text, &why))
         failWith(slide.source, why);
@@ -163,12 +163,12 @@ const QCommandLineOption kBackgroundOption(QStringLiteral("background"), QString
 const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("Byte order of the slide made: little or big (default: the text's)."), QStringLiteral("ORDER"));
 
 const Registration info(QStringLiteral("info"),
-                        {QStringLiteral("info SLIDE | LIBRARY NAME"), QStringLiteral("header fields and record counts"), commandInfo, {}});
+                        {QStringLiteral("info SLIDE | LIBRARY NAME"), QStringLiteral("header fields and record counts"), commandInfo, {kEncodingOption}});
 const Registration render(QStringLiteral("render"),
                           {QStringLiteral("render SLIDE | LIBRARY NAME -o OUT.png|OUT.svg [--size WxH] [--background COLOUR]"),
-                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption}});
+                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption, kEncodingOption}});
 const Registration dump(QStringLiteral("dump"),
-                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {}});
+                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {kEncodingOption}});
 const Registration make(QStringLiteral("make"),
                         {QStringLiteral("make TEXT -o SLIDE [--order little|big]"),
                          QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption}});
