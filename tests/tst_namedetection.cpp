@@ -83,57 +83,25 @@ TEST(NameWords, OfferNamesWithAnAsciiLetterAsTrailByte)
     EXPECT_TRUE(encodedWordsWithAsciiLetterTrail(Language::Korean).isEmpty());
 }
 
+// What holds for every library of size consecutive fixture words, from each
+// word on: told right, or (below the size from which that holds) read by the
+// codec chosen, which is never left without an answer since the right one at
+// least reads them.
+enum class Claim { ToldRight, ReadsEveryName };
+
 struct SizeRow {
     const char *name;
     Language language;
     int size;
+    Claim claim;
 };
 using lvtest::operator<<;
 
-// Every subset of size consecutive words, from each word on, is told right.
 class EveryLibraryOfSize : public testing::TestWithParam<SizeRow>
 {
 };
 
-TEST_P(EveryLibraryOfSize, IsToldRight)
-{
-    const SizeRow &row = GetParam();
-    const int wordCount = int(words(row.language).size());
-    for (int offset = 0; offset < wordCount; ++offset) {
-        const std::vector<QByteArray> names = library(encodedWords(row.language, row.size, offset));
-        QTextCodec *codec = lv::detectNameEncoding(names);
-        EXPECT_EQ(codec, codecOf(row.language)) << "words from " << offset << " taken for " << nameOf(codec).constData();
-    }
-}
-
-// From these sizes on, every library of the fixture words is told right.
-const SizeRow kToldRightRows[] = {
-    {"Big5_5Names", Language::TraditionalChinese, 5},
-    {"Big5_10Names", Language::TraditionalChinese, 10},
-    {"Big5_40Names", Language::TraditionalChinese, 40},
-    {"Gbk_10Names", Language::SimplifiedChinese, 10},
-    {"Gbk_40Names", Language::SimplifiedChinese, 40},
-    {"ShiftJis_3Names", Language::Japanese, 3},
-    {"ShiftJis_5Names", Language::Japanese, 5},
-    {"ShiftJis_10Names", Language::Japanese, 10},
-    {"ShiftJis_40Names", Language::Japanese, 40},
-    {"EucKr_5Names", Language::Korean, 5},
-    {"EucKr_10Names", Language::Korean, 10},
-    {"EucKr_40Names", Language::Korean, 40},
-    {"Windows1252_5Names", Language::WesternEuropean, 5},
-    {"Windows1252_10Names", Language::WesternEuropean, 10},
-    {"Windows1252_40Names", Language::WesternEuropean, 40},
-};
-INSTANTIATE_TEST_SUITE_P(NameDetection, EveryLibraryOfSize, testing::ValuesIn(kToldRightRows), lvtest::RowName());
-
-// Below those sizes a library may be taken for another encoding, but never
-// for one that garbles a name, and never left without an answer: some
-// candidate always reads them, the right one at least.
-class ShortLibrary : public testing::TestWithParam<SizeRow>
-{
-};
-
-TEST_P(ShortLibrary, GetsACodecThatReadsEveryName)
+TEST_P(EveryLibraryOfSize, IsToldAsClaimed)
 {
     const SizeRow &row = GetParam();
     const int wordCount = int(words(row.language).size());
@@ -142,16 +110,37 @@ TEST_P(ShortLibrary, GetsACodecThatReadsEveryName)
         QTextCodec *codec = lv::detectNameEncoding(names);
         ASSERT_NE(codec, nullptr) << "words from " << offset;
         EXPECT_TRUE(readsBack(codec, names)) << "words from " << offset << " garbled by " << nameOf(codec).constData();
+        if (row.claim == Claim::ToldRight)
+            EXPECT_EQ(codec, codecOf(row.language)) << "words from " << offset << " taken for " << nameOf(codec).constData();
     }
 }
 
-const SizeRow kShortRows[] = {
-    {"Big5_1Name", Language::TraditionalChinese, 1},   {"Big5_3Names", Language::TraditionalChinese, 3},
-    {"Gbk_1Name", Language::SimplifiedChinese, 1},     {"Gbk_5Names", Language::SimplifiedChinese, 5},
-    {"ShiftJis_1Name", Language::Japanese, 1},         {"EucKr_2Names", Language::Korean, 2},
-    {"Windows1252_1Name", Language::WesternEuropean, 1}, {"Windows1252_3Names", Language::WesternEuropean, 3},
+const SizeRow kSizeRows[] = {
+    {"Big5_1Name", Language::TraditionalChinese, 1, Claim::ReadsEveryName},
+    {"Big5_3Names", Language::TraditionalChinese, 3, Claim::ReadsEveryName},
+    {"Big5_5Names", Language::TraditionalChinese, 5, Claim::ToldRight},
+    {"Big5_10Names", Language::TraditionalChinese, 10, Claim::ToldRight},
+    {"Big5_40Names", Language::TraditionalChinese, 40, Claim::ToldRight},
+    {"Gbk_1Name", Language::SimplifiedChinese, 1, Claim::ReadsEveryName},
+    {"Gbk_5Names", Language::SimplifiedChinese, 5, Claim::ReadsEveryName},
+    {"Gbk_10Names", Language::SimplifiedChinese, 10, Claim::ToldRight},
+    {"Gbk_40Names", Language::SimplifiedChinese, 40, Claim::ToldRight},
+    {"ShiftJis_1Name", Language::Japanese, 1, Claim::ReadsEveryName},
+    {"ShiftJis_3Names", Language::Japanese, 3, Claim::ToldRight},
+    {"ShiftJis_5Names", Language::Japanese, 5, Claim::ToldRight},
+    {"ShiftJis_10Names", Language::Japanese, 10, Claim::ToldRight},
+    {"ShiftJis_40Names", Language::Japanese, 40, Claim::ToldRight},
+    {"EucKr_2Names", Language::Korean, 2, Claim::ReadsEveryName},
+    {"EucKr_5Names", Language::Korean, 5, Claim::ToldRight},
+    {"EucKr_10Names", Language::Korean, 10, Claim::ToldRight},
+    {"EucKr_40Names", Language::Korean, 40, Claim::ToldRight},
+    {"Windows1252_1Name", Language::WesternEuropean, 1, Claim::ReadsEveryName},
+    {"Windows1252_3Names", Language::WesternEuropean, 3, Claim::ReadsEveryName},
+    {"Windows1252_5Names", Language::WesternEuropean, 5, Claim::ToldRight},
+    {"Windows1252_10Names", Language::WesternEuropean, 10, Claim::ToldRight},
+    {"Windows1252_40Names", Language::WesternEuropean, 40, Claim::ToldRight},
 };
-INSTANTIATE_TEST_SUITE_P(NameDetection, ShortLibrary, testing::ValuesIn(kShortRows), lvtest::RowName());
+INSTANTIATE_TEST_SUITE_P(NameDetection, EveryLibraryOfSize, testing::ValuesIn(kSizeRows), lvtest::RowName());
 
 class LargeMixedLibrary : public testing::TestWithParam<Language>
 {
