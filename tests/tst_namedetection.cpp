@@ -110,8 +110,9 @@ TEST_P(EveryLibraryOfSize, IsToldAsClaimed)
         QTextCodec *codec = lv::detectNameEncoding(names);
         ASSERT_NE(codec, nullptr) << "words from " << offset;
         EXPECT_TRUE(readsBack(codec, names)) << "words from " << offset << " garbled by " << nameOf(codec).constData();
-        if (row.claim == Claim::ToldRight)
+        if (row.claim == Claim::ToldRight) {
             EXPECT_EQ(codec, codecOf(row.language)) << "words from " << offset << " taken for " << nameOf(codec).constData();
+        }
     }
 }
 
