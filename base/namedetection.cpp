@@ -40,8 +40,8 @@ QByteArray detectorInput(const std::vector<QByteArray> &names)
         lines += name;
         lines += '\n';
     }
-    if (lines.size() == int(names.size()))
-        return lines;
+    if (lines.isEmpty())
+        return lines; // no names: nothing to repeat
     QByteArray text = lines;
     while (text.size() < kDetectorInputSize)
         text += lines;
@@ -58,19 +58,28 @@ QByteArray uchardetAnswer(const QByteArray &text)
     return QByteArray(uchardet_get_charset(detector.get()));
 }
 
-// ICU's likeliest answer, or empty when it has none.
-QByteArray icuAnswer(const QByteArray &text)
+// ICU's answers, the likeliest first: every charset its recognisers find
+// possible. On a few names most of them hold at the floor of "valid, but no
+// evidence", in the order ICU runs its recognisers; the double-byte ones
+// among them are still worth trying before a fixed order, since ICU has
+// checked that the text is valid in them.
+std::vector<QByteArray> icuAnswers(const QByteArray &text)
 {
     UErrorCode status = U_ZERO_ERROR;
     const std::unique_ptr<UCharsetDetector, void (*)(UCharsetDetector *)> detector(ucsdet_open(&status), ucsdet_close);
     if (U_FAILURE(status))
         return {};
     ucsdet_setText(detector.get(), text.constData(), text.size(), &status);
-    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
-    if (U_FAILURE(status) || !match)
-        return {};
-    const char *name = ucsdet_getName(match, &status);
-    return U_SUCCESS(status) ? QByteArray(name) : QByteArray();
+    int32_t count = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &count, &status);
+    std::vector<QByteArray> answers;
+    for (int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
+        const char *name = ucsdet_getName(matches[i], &status);
+        const int32_t confidence = U_SUCCESS(status) ? ucsdet_getConfidence(matches[i], &status) : 0;
+        if (U_SUCCESS(status) && confidence > 0)
+            answers.emplace_back(name);
+    }
+    return answers;
 }
 
 // The codecs a person would choose for a detector's answer, in the order to
@@ -154,37 +163,53 @@ bool hasSingleByteShape(const std::vector<QByteArray> &names)
     return true;
 }
 
-// The codecs to try, in order. What both detectors say comes first. Then, for
-// names of a single-byte shape, windows-1252 when either detector names it
-// (the detectors confuse the Latin code pages on a few words, and Western
-// Europe's is the one most such libraries were written in), ICU's answer
-// before uchardet's (ICU tells European languages from a few words more
-// often), then windows-1252; for
-// other names the detectors' double-byte answers, uchardet's before ICU's
-// (uchardet is right more often on short CJK text), then the double-byte
-// fallbacks, and a single-byte answer only after them.
+// The codecs of answers that are double-byte encodings (doubleByte true) or
+// are not, in their order.
+QList<QByteArray> ofWidth(const QList<QByteArray> &codecs, bool doubleByte)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray &codec : codecs)
+        if (isDoubleByte(codec) == doubleByte)
+            kept.append(codec);
+    return kept;
+}
+
+// The codecs to try, in order. What both detectors name first comes first.
+// Then, for names of a single-byte shape: windows-1252 when either detector
+// names it (on a few words the detectors confuse the Latin code pages, and
+// Western Europe's is the one most such libraries were written in), the
+// single-byte answers, ICU's before uchardet's (ICU tells European languages
+// from a few words more often), windows-1252, and double-byte encodings only
+// after them. For other names the other way round: the double-byte answers,
+// uchardet's before ICU's (uchardet is right more often on short CJK text),
+// the double-byte fallbacks, and single-byte answers only after them, so that
+// a single-byte reading, which every byte string has, wins only when no
+// double-byte one exists or when both detectors name it (Greek or Cyrillic
+// names have the same shape as CJK ones).
 QList<QByteArray> candidateCodecs(const std::vector<QByteArray> &names)
 {
     const QByteArray text = detectorInput(names);
     const QList<QByteArray> fromUchardet = codecsForAnswer(uchardetAnswer(text));
-    const QList<QByteArray> fromIcu = codecsForAnswer(icuAnswer(text));
+    QList<QByteArray> fromIcu;
+    for (const QByteArray &answer : icuAnswers(text))
+        fromIcu += codecsForAnswer(answer);
+
     QList<QByteArray> candidates;
     if (!fromUchardet.isEmpty() && !fromIcu.isEmpty() && fromUchardet.first() == fromIcu.first())
-        candidates += fromUchardet;
+        candidates += fromUchardet.first();
     if (hasSingleByteShape(names)) {
         if (fromUchardet.contains("windows-1252") || fromIcu.contains("windows-1252"))
             candidates += "windows-1252";
-        candidates += fromIcu + fromUchardet;
+        candidates += ofWidth(fromIcu, false) + ofWidth(fromUchardet, false);
         candidates += "windows-1252";
+        candidates += ofWidth(fromUchardet, true) + ofWidth(fromIcu, true);
         candidates += kDoubleByteFallbacks;
-        return candidates;
+    } else {
+        candidates += ofWidth(fromUchardet, true) + ofWidth(fromIcu, true);
+        candidates += kDoubleByteFallbacks;
+        candidates += ofWidth(fromUchardet, false) + ofWidth(fromIcu, false);
+        candidates += "windows-1252";
     }
-    QList<QByteArray> singleByte;
-    for (const QByteArray &codec : fromUchardet + fromIcu)
-        (isDoubleByte(codec) ? candidates : singleByte).append(codec);
-    candidates += kDoubleByteFallbacks;
-    candidates += singleByte;
-    candidates += "windows-1252";
     return candidates;
 }
 

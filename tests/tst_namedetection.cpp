@@ -123,7 +123,7 @@ const SizeRow kSizeRows[] = {
     {"Big5_10Names", Language::TraditionalChinese, 10, Claim::ToldRight},
     {"Big5_40Names", Language::TraditionalChinese, 40, Claim::ToldRight},
     {"Gbk_1Name", Language::SimplifiedChinese, 1, Claim::ReadsEveryName},
-    {"Gbk_5Names", Language::SimplifiedChinese, 5, Claim::ReadsEveryName},
+    {"Gbk_5Names", Language::SimplifiedChinese, 5, Claim::ToldRight},
     {"Gbk_10Names", Language::SimplifiedChinese, 10, Claim::ToldRight},
     {"Gbk_40Names", Language::SimplifiedChinese, 40, Claim::ToldRight},
     {"ShiftJis_1Name", Language::Japanese, 1, Claim::ReadsEveryName},
@@ -188,6 +188,27 @@ TEST(NameDetection, ChoosesGbkOverGb18030)
     const std::vector<QByteArray> names = library(encodedWords(Language::SimplifiedChinese, 40));
     ASSERT_TRUE(readsBack(QTextCodec::codecForName("GB18030"), names));
     EXPECT_EQ(nameOf(lv::detectNameEncoding(names)), QByteArray("GBK"));
+}
+
+// A library holding a character GBK lacks (𠮷, four bytes in GB18030) is
+// read in GB18030, the encoding that holds every name.
+TEST(NameDetection, TakesGb18030WhenGbkLacksACharacter)
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    std::vector<QByteArray> names = library(encodedWords(Language::SimplifiedChinese, 40));
+    names.push_back(gb18030->fromUnicode(QString::fromUtf8("\xF0\xA0\xAE\xB7\xE5\xAE\xB6")));  // 𠮷家
+    ASSERT_EQ(names.back().size(), 6);
+    ASSERT_FALSE(readsBack(QTextCodec::codecForName("GBK"), {names.back()}));
+
+    EXPECT_EQ(nameOf(lv::detectNameEncoding(names)), QByteArray("GB18030"));
+}
+
+// windows-1252 reads 0x8C as Œ where ISO-8859-1 has a control character.
+TEST(NameDetection, ReadsWesternNamesInWindows1252)
+{
+    const std::vector<QByteArray> names = library(encodedWords(Language::WesternEuropean, 5, 10));
+    ASSERT_TRUE(names.at(2).startsWith("\x8C")); // Œil-de-bœuf
+    EXPECT_EQ(nameOf(lv::detectNameEncoding(names)), QByteArray("windows-1252"));
 }
 
 // Accented European names are not taken for Chinese, Japanese or Korean, not
