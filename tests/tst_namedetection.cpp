@@ -37,12 +37,19 @@ QByteArray nameOf(QTextCodec *codec)
     return codec ? codec->name() : QByteArray("nullptr");
 }
 
-// Reading every name without replacement and back to the same bytes.
+// Reading every name as text, without replacement, private use or control
+// characters, and back to the same bytes.
 bool readsBack(QTextCodec *codec, const std::vector<QByteArray> &names)
 {
     for (const QByteArray &name : names) {
         const QString text = codec->toUnicode(name);
-        if (text.contains(QChar::ReplacementCharacter) || codec->fromUnicode(text) != name)
+        for (uint codePoint : text.toUcs4()) {
+            const QChar::Category category = QChar::category(codePoint);
+            if (codePoint == QChar::ReplacementCharacter || category == QChar::Other_PrivateUse
+                || category == QChar::Other_Control || category == QChar::Other_NotAssigned)
+                return false;
+        }
+        if (codec->fromUnicode(text) != name)
             return false;
     }
     return true;
