@@ -13,7 +13,8 @@ esac
 
 . scripts/packages.sh
 install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev \
-    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+    libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
+    fonts-wqy-microhei locales
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
