@@ -32,13 +32,22 @@ namespace {
 // repeating changes no frequency, only lifts the text over that floor.
 constexpr int kDetectorInputSize = 256;
 
+// At most this much text goes to the detectors: a few hundred names tell an
+// encoding as surely as ten thousand, and the detectors' time grows with the
+// text (a directory of 10,000 names took 16 ms).
+constexpr int kDetectorSampleSize = 4096;
+
 // The line breaks keep the last byte of one name from pairing with the first
-// of the next.
+// of the next. A large library gives names spread evenly over its directory.
 QByteArray detectorInput(const std::vector<QByteArray> &names)
 {
+    qint64 total = 0;
+    for (const QByteArray &name : names)
+        total += name.size() + 1;
+    const size_t step = size_t(qMax<qint64>(1, total / kDetectorSampleSize + 1));
     QByteArray lines;
-    for (const QByteArray &name : names) {
-        lines += name;
+    for (size_t i = 0; i < names.size(); i += step) {
+        lines += names[i];
         lines += '\n';
     }
     if (lines.isEmpty())
@@ -227,6 +236,9 @@ bool isAscii(const QByteArray &name)
     return std::all_of(name.begin(), name.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
 }
 
+// Joins names for one decoding (see countReadAsText).
+constexpr uint kNameSeparator = '\n';
+
 // True when the code point is one a name can hold: not a control, not a
 // private use character (where the CJK codecs put the vendor areas of their
 // tables), not a code point Unicode has not assigned.
@@ -253,7 +265,7 @@ bool readsAsText(QTextCodec *codec, const QByteArray &name)
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return false;
     for (uint codePoint : text.toUcs4())
-        if (!isTextCharacter(codePoint))
+        if (!isTextCharacter(codePoint) && codePoint != kNameSeparator)
             return false;
     return codec->fromUnicode(text) == name;
 }
@@ -261,19 +273,22 @@ bool readsAsText(QTextCodec *codec, const QByteArray &name)
 // How many of names outside ASCII codec reads as text. Joined by line feeds,
 // all of them are read in one decoding when they all read: a line feed is no
 // trail byte in any of these encodings, so a name that ends inside a
-// character still fails.
+// character still fails. Names that hold a line feed of their own are
+// counted one by one.
 int countReadAsText(QTextCodec *codec, const std::vector<QByteArray> &names)
 {
     QByteArray joined;
     int outsideAscii = 0;
+    bool separated = true;
     for (const QByteArray &name : names) {
         if (!isAscii(name)) {
+            separated = separated && !name.contains(char(kNameSeparator));
             joined += name;
-            joined += '\n';
+            joined += char(kNameSeparator);
             ++outsideAscii;
         }
     }
-    if (readsAsText(codec, joined))
+    if (separated && readsAsText(codec, joined))
         return outsideAscii;
     int read = 0;
     for (const QByteArray &name : names)

@@ -7,6 +7,7 @@
 #include "LvImagesCore.h"
 #include "benchratio.h"
 #include "librarybuilder.h"
+#include "namewords.h"
 #include "slidebuilder.h"
 
 #include <QFile>
@@ -31,10 +32,12 @@ QByteArray slideBytes(int seed)
 
 enum class Names { Ascii, Big5 };
 
+// Big5 names are the test kit's Traditional Chinese words, each with a number.
 QByteArray entryName(Names names, int index)
 {
-    // 磚牆 (brick wall) in Big5.
-    const QByteArray stem = names == Names::Ascii ? QByteArray("SLIDE_") : QByteArray("\xbf\x6a\xc0\xf0");
+    const QByteArray stem = names == Names::Ascii
+                                ? QByteArray("SLIDE_")
+                                : NameWords::encodedWords(NameWords::Language::TraditionalChinese, 1, index).first();
     return stem + QByteArray::number(index).rightJustified(6, '0');
 }
 
