@@ -32,8 +32,9 @@ bool isControl(uint codePoint)
 }
 
 // Decoded with a converter of its own, so that no state of an earlier call
-// carries over; ICU's codecs keep an incomplete character pending rather than
-// report it, which counts as not decoding here.
+// carries over. ICU's codecs keep an incomplete character at the end pending
+// without reporting it, so callers also check that the text encodes back to
+// the very bytes.
 QString decodeAlone(QTextCodec *codec, const char *bytes, int length, bool *clean)
 {
     QTextCodec::ConverterState state;
