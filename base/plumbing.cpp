@@ -4,11 +4,13 @@
 
 #include "LvImagesCore.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lv {
@@ -63,6 +65,19 @@ bool commitDurably(QSaveFile &file, QString *why)
     if (!file.commit())
         return failWith(why, file.errorString());
     return true;
+}
+
+// Two spellings of one file (a relative and an absolute path, a symbolic
+// link, a second hard link) have one device and inode; a path that names no
+// file is no file at all, so it is the same as nothing.
+bool sameFile(const QString &first, const QString &second)
+{
+    struct stat a = {};
+    struct stat b = {};
+    if (first.isEmpty() || second.isEmpty() || ::stat(QFile::encodeName(first).constData(), &a) != 0
+        || ::stat(QFile::encodeName(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *error)

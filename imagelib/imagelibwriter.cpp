@@ -214,7 +214,11 @@ QString copyFailure(const QSaveFile &out)
 }
 
 // The header and directory bounds of a library about to be rewritten.
-[[nodiscard]] bool readRewritableHeader(QFile &source, ImageLibHeader &header, QString *error)
+// An empty library (count 0) is refused unless the change may start one anew.
+enum class EmptyLibrary { Refused, Accepted };
+
+[[nodiscard]] bool readRewritableHeader(QFile &source, ImageLibHeader &header, QString *error,
+                                        EmptyLibrary empty = EmptyLibrary::Refused)
 {
     if (!readExactly(source, &header, sizeof header))
         return failWith(error, QStringLiteral("it is too short for an image library header"));
@@ -223,7 +227,7 @@ QString copyFailure(const QSaveFile &out)
                                    .arg(QLatin1String(kImageLibMagic)));
     if (headerVersion(header) != kImageLibVersion)
         return failWith(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
-    if (headerCount(header) <= 0)
+    if (headerCount(header) < 0 || (headerCount(header) == 0 && empty == EmptyLibrary::Refused))
         return failWith(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
                                    .arg(headerCount(header)));
     const qint64 directoryEnd = kImageLibHeaderSize + qint64(kImageLibEntrySize) * headerCount(header);
@@ -287,7 +291,7 @@ namespace {
 
 // Adds the entry whose stored form is given; name is how messages call it.
 bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
-              ImageType type, QString *error)
+              ImageType type, QString *error, EmptyLibrary empty = EmptyLibrary::Refused)
 {
     Change change;
     if (!change.begin(library, error))
@@ -298,7 +302,7 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
         return false;
 
     ImageLibHeader header;
-    if (!readRewritableHeader(source, header, error))
+    if (!readRewritableHeader(source, header, error, empty))
         return false;
     const int32_t count = headerCount(header);
     if (count == INT32_MAX)
@@ -445,7 +449,7 @@ bool addImageEntry(const QString &library, const QString &typed, const NameCodec
     if (!checkArguments(library, typed, error) || !checkNewType(type, error))
         return false;
     const std::optional<QByteArray> stored = typedStoredForm(typed, names, error);
-    return stored && addEntry(library, *stored, typed, dataFile, type, error);
+    return stored && addEntry(library, *stored, typed, dataFile, type, error, EmptyLibrary::Accepted);
 }
 
 bool deleteImageEntry(const QString &library, const QString &name, QString *error)
@@ -507,6 +511,41 @@ std::optional<ImageType> guessImageType(const QString &dataFile)
         && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
         return ImageType::Slide;
     return std::nullopt;
+}
+
+// A standard metafile header: its type (1 in memory, 2 on disk), its size in
+// 16-bit words (9) and the Windows version it was made for.
+bool hasStandardMetafileHeader(const QByteArray &head)
+{
+    if (head.size() < 6)
+        return false;
+    const uint16_t type = qFromLittleEndian<uint16_t>(head.constData());
+    const uint16_t words = qFromLittleEndian<uint16_t>(head.constData() + 2);
+    const uint16_t version = qFromLittleEndian<uint16_t>(head.constData() + 4);
+    return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
+}
+
+bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
+{
+    if (type == ImageType::Slide)
+        return checkSlideFile(dataFile, error);
+    QFile file(dataFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    if (type == ImageType::Bitmap) {
+        if (QImageReader::imageFormat(&file).isEmpty())
+            return failWith(error, QStringLiteral("it is not a bitmap: no picture format Qt reads recognises it"));
+        return true;
+    }
+    if (type == ImageType::Metafile) {
+        const QByteArray head = file.peek(6);
+        if ((head.size() < 4 || qFromLittleEndian<uint32_t>(head.constData()) != kPlaceableMetafileKey)
+            && !hasStandardMetafileHeader(head))
+            return failWith(error, QStringLiteral("it is not a metafile: it has neither a placeable nor a "
+                                                  "standard metafile header"));
+        return true;
+    }
+    return failWith(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
 }
 
 } // namespace v1

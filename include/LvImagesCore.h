@@ -179,6 +179,9 @@ LVIMAGES_EXPORT bool readSlide(QIODevice &device, qint64 totalLength, SlideStruc
                                QString *error);
 // Reads a whole slide file.
 LVIMAGES_EXPORT bool readSlideFile(const QString &path, SlideStruct &slide, QString *error);
+// Whether the file at path is a slide the reader accepts whole; if not,
+// *error is "it cannot be opened: WHY" or "it is not a slide: WHY".
+LVIMAGES_EXPORT bool checkSlideFile(const QString &path, QString *error);
 
 // ---------------------------------------------------------------------------
 // Drawing slides
@@ -270,11 +273,16 @@ struct BuildProgress {
         Failed,  // the library could not be written; the build stops
         Refused, // the request is refused (a missing file, a library too
                  // large); the build stops before anything is written
+        Notice,  // something a person should know, and the build goes on
+                 // (a name cut to fit); only the build with a NameCodec
+                 // makes these
     };
     Kind kind;
     // The text exactly as the host's progress callback receives it:
-    // translated, and after a line feed for every kind but Slide.
+    // translated, and after a line feed for every kind but Slide and Notice.
     QString message;
+    // For a notice, the file it is about.
+    QString file;
     // The code the host's callback receives: 0 for a refusal, else 1.
     int hostCode() const { return kind == Kind::Refused ? 0 : 1; }
 };
@@ -312,7 +320,13 @@ LVIMAGES_EXPORT QByteArray eightBitNameFitting(const QString &name, int maxBytes
 // As buildSlideLibrary, with each slide stored under its file's base name
 // with its ASCII letters (and no other character) in upper case, written in
 // names: a name it cannot write refuses the build, and a name too long for
-// the directory is cut between characters.
+// the directory is cut between characters, with a notice. This build checks
+// what goes in before anything is written, and refuses: a file that does not
+// exist, a directory, a file that cannot be read, one the slide reader does
+// not accept, the library itself among the slides, and two files whose names
+// readers would take for one (after upper-casing and cutting). *error is
+// then one line, "FILE: what is wrong", the file first (the library for a
+// failure to write it).
 LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
                                        const NameCodec &names, const ProgressSink &progress,
                                        QString *error);
@@ -355,7 +369,10 @@ LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &n
 // The same three with the name typed as NameCodec::parse reads it and
 // written in names, the library's encoding: a name it cannot write is
 // refused, and a name longer than the field is cut between characters.
-// Deleting takes NAME and =NAME both exactly, case included, or #N.
+// Deleting takes NAME and =NAME both exactly, case included, or #N. Adding
+// takes an image library that holds no entries (its count is 0, as deleting
+// its last entry leaves it) as one to add a first entry to; the host's
+// addImageEntry above refuses it.
 LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &typed, const NameCodec &names,
                                    const QString &dataFile, ImageType type, QString *error);
 LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed, const NameCodec &names,
@@ -365,6 +382,11 @@ LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &t
 // The image type a data file's content suggests: a slide, a placeable
 // metafile, a bitmap for anything the picture decoder reads; none otherwise.
 LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile);
+// Whether the data file's content is of the given type: a slide the slide
+// reader accepts, a picture Qt's image reader recognises, or a metafile with
+// a placeable or a standard Windows metafile header. If not, *error says
+// why in one sentence ("it is not a bitmap: ...").
+LVIMAGES_EXPORT bool checkImageContent(const QString &dataFile, ImageType type, QString *error);
 
 // ---------------------------------------------------------------------------
 // Writing files
@@ -379,6 +401,11 @@ LVIMAGES_EXPORT bool writeFileDurably(const QString &path, const QByteArray &byt
 // (else the device's error is taken).
 using DeviceWriter = std::function<bool(QIODevice &device, QString *why)>;
 LVIMAGES_EXPORT bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *error);
+
+// Whether two paths name one existing file, however they are spelt: the
+// same device and inode once symbolic links are followed, so a hard link or a
+// symbolic link to a file is that file. False when either names no file.
+LVIMAGES_EXPORT bool sameFile(const QString &first, const QString &second);
 
 // ---------------------------------------------------------------------------
 // Libraries

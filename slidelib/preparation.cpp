@@ -66,7 +66,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
                 continue;
             const QString report = missingFileReport(info.fileName());
             if (progress)
-                progress({BuildProgress::Kind::Refused, report});
+                progress({BuildProgress::Kind::Refused, report, QString()});
             return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
         }
         const qint64 size = file.size();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QTextCodec>
 
@@ -47,9 +48,12 @@ public:
     bool build(const QStringList &files);
 
 private:
-    void report(BuildProgress::Kind kind, const QString &text);
+    void report(BuildProgress::Kind kind, const QString &text, const QString &file = QString());
     bool refuse(BuildProgress::Kind kind, const QString &reportText, const QString &why);
-    bool failToCreate(const QString &why);
+    bool failToCreate(const QString &subject, const QString &itWhy);
+    bool strict() const { return m_names.has_value(); }
+    bool refuseFile(const QString &file, const QString &reportText, const QString &why);
+    [[nodiscard]] bool checkFiles(const QStringList &files);
 
     [[nodiscard]] bool nameEntries();
     qint64 librarySize() const;
@@ -70,10 +74,10 @@ private:
     std::vector<QByteArray> m_storedNames; // one per directory entry, the terminating one's empty
 };
 
-void SlideLibraryWriter::report(BuildProgress::Kind kind, const QString &text)
+void SlideLibraryWriter::report(BuildProgress::Kind kind, const QString &text, const QString &file)
 {
     if (m_progress)
-        m_progress({kind, text});
+        m_progress({kind, text, file});
 }
 
 // Reports text after a line feed, as every report but the per-file one is
@@ -85,10 +89,53 @@ bool SlideLibraryWriter::refuse(BuildProgress::Kind kind, const QString &reportT
     return failWith(m_error, reportText + separator + why);
 }
 
-bool SlideLibraryWriter::failToCreate(const QString &why)
+// itWhy says what is wrong with subject, the library or a slide file, as "it
+// ...". The host reads it after the report with the subject in place of "it";
+// the tool's build (which names its entries in an encoding it chose) reads
+// "SUBJECT: it ...".
+bool SlideLibraryWriter::failToCreate(const QString &subject, const QString &itWhy)
 {
     m_file.cancelWriting();
-    return refuse(BuildProgress::Kind::Failed, translated("%1 file(s) failed to create.").arg(m_path), why);
+    const QString report = translated("%1 file(s) failed to create.").arg(m_path);
+    if (strict()) {
+        this->report(BuildProgress::Kind::Failed, QLatin1Char('\n') + report);
+        return failWith(m_error, subject + QStringLiteral(": ") + itWhy);
+    }
+    return refuse(BuildProgress::Kind::Failed, report,
+                  (subject == m_path ? QStringLiteral("It") : subject) + itWhy.mid(2));
+}
+
+// A refusal that names its file: "FILE: WHY" for the tool's build, the
+// report's text and "FILE WHY" for the host's.
+bool SlideLibraryWriter::refuseFile(const QString &file, const QString &reportText, const QString &why)
+{
+    if (!strict())
+        return refuse(BuildProgress::Kind::Refused, reportText, file + QLatin1Char(' ') + why);
+    report(BuildProgress::Kind::Refused, QLatin1Char('\n') + reportText);
+    return failWith(m_error, file + QStringLiteral(": ") + why);
+}
+
+// The tool's build reads every file before anything is written: each must be
+// a slide the reader accepts, and none may be the library itself, so that a
+// forgotten library name (build door.sld wall.sld) cannot make a slide into
+// a library.
+bool SlideLibraryWriter::checkFiles(const QStringList &files)
+{
+    const QString invalid = translated("Invalid Input");
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            return refuseFile(path, invalid, QStringLiteral("it does not exist"));
+        if (info.isDir())
+            return refuseFile(path, invalid, QStringLiteral("it is a directory, not a slide"));
+        if (sameFile(path, m_path))
+            return refuseFile(path, invalid, QStringLiteral("it is the library being built; a build never writes "
+                                                            "over one of its slides"));
+        QString why;
+        if (!checkSlideFile(path, &why))
+            return refuseFile(path, invalid, why);
+    }
+    return true;
 }
 
 qint64 SlideLibraryWriter::librarySize() const
@@ -102,7 +149,7 @@ qint64 SlideLibraryWriter::librarySize() const
 bool SlideLibraryWriter::write(const char *bytes, qint64 size)
 {
     return writeAll(m_file, bytes, size)
-           || failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+           || failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
 }
 
 // The names the directory stores. The host's go through the locale's
@@ -122,16 +169,36 @@ bool SlideLibraryWriter::nameEntries()
                                          .arg(m_accepted.front().path));
         return true;
     }
+    // Readers find an entry by its name, ASCII letters in either case, and
+    // take the first that answers: a second file stored under a name already
+    // taken could never be found. Stored names have their ASCII letters upper
+    // case already, so those that readers take for one are equal bytes.
+    QHash<QByteArray, QString> taken;
     for (const PreparedSlide &slide : m_accepted) {
         QString why;
         const std::optional<QByteArray> name = m_names->encoded(QFileInfo(slide.path).completeBaseName(), &why);
         if (!name)
-            return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
-                          QStringLiteral("%1 cannot be stored under its name: %2").arg(slide.path, why));
+            return refuseFile(slide.path, translated("Invalid Input"),
+                              QStringLiteral("it cannot be stored under its name: %1").arg(why));
         if (name->isEmpty())
-            return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
-                          QStringLiteral("%1 has no name to store it under, only an extension.").arg(slide.path));
-        m_storedNames.push_back(m_names->fitted(m_names->asciiUpper(*name), kSlideLibNameSize));
+            return refuseFile(slide.path, translated("Invalid Input"),
+                              QStringLiteral("it has no name to store it under, only an extension"));
+        const QByteArray upper = m_names->asciiUpper(*name);
+        const QByteArray stored = m_names->fitted(upper, kSlideLibNameSize);
+        const QString shown = m_names->display(stored);
+        if (stored.size() < upper.size())
+            report(BuildProgress::Kind::Notice,
+                   QStringLiteral("its name is cut to %1 bytes to fit the directory: it is stored as \"%2\"")
+                       .arg(kSlideLibNameSize)
+                       .arg(shown),
+                   slide.path);
+        const auto earlier = taken.constFind(stored);
+        if (earlier != taken.cend())
+            return refuseFile(slide.path, translated("Invalid Input"),
+                              QStringLiteral("it would be stored as \"%1\", as %2 is; only the first of the two "
+                                             "could be found").arg(shown, *earlier));
+        taken.insert(stored, slide.path);
+        m_storedNames.push_back(stored);
     }
     m_storedNames.emplace_back();
     return true;
@@ -157,41 +224,50 @@ bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
 {
     QFile source(slide.path);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failToCreate(QStringLiteral("%1 cannot be opened any more: %2").arg(slide.path, source.errorString()));
+        return failToCreate(slide.path, QStringLiteral("it cannot be opened any more: %1").arg(source.errorString()));
     // The name is only worked out for someone to read it.
     report(BuildProgress::Kind::Slide, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
     const qint64 size = source.size();
     if (size != slide.size)
-        return failToCreate(QStringLiteral("%1 is now %2 bytes long, not %3.").arg(slide.path).arg(size).arg(slide.size));
+        return failToCreate(slide.path, QStringLiteral("it is now %1 bytes long, not %2.").arg(size).arg(slide.size));
     switch (copyRange(source, m_file, size)) {
     case CopyOutcome::Copied:
         break;
     case CopyOutcome::ReadShort:
-        return failToCreate(QStringLiteral("%1 cannot be read whole: %2").arg(slide.path, source.errorString()));
+        return failToCreate(slide.path, QStringLiteral("it cannot be read whole: %1").arg(source.errorString()));
     case CopyOutcome::WriteShort:
-        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+        return failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
     }
     return true;
 }
 
 bool SlideLibraryWriter::build(const QStringList &files)
 {
+    if (strict() && files.isEmpty())
+        return refuseFile(m_path, translated("Invalid Input"), QStringLiteral("no slide files are given"));
     if (files.isEmpty() || m_path.isEmpty())
         return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
                       files.isEmpty() ? QStringLiteral("No slide files are given.")
                                       : QStringLiteral("No library path is given."));
+    if (strict() && !checkFiles(files))
+        return false;
     QString why;
     if (!prepareSlideList(files, m_head, m_entryCount, m_progress, &m_accepted, &why))
         return failWith(m_error, why);
     if (!nameEntries())
         return false;
     const qint64 size = librarySize();
+    if (size > kMaxSlideLibrarySize && strict())
+        return refuseFile(m_path, translated("The slide library %1 would be larger than 4 GiB. "
+                                             "Slide library file creation failed.").arg(m_path),
+                          QStringLiteral("it would be larger than 4 GiB: its 32-bit positions cannot address %1 bytes")
+                              .arg(size));
     if (size > kMaxSlideLibrarySize)
         return refuse(BuildProgress::Kind::Refused, translated("The slide library %1 would be larger than 4 GiB. "
                                     "Slide library file creation failed.").arg(m_path),
                       QStringLiteral("Its 32-bit positions cannot address %1 bytes.").arg(size));
     if (!m_file.open(QIODevice::WriteOnly))
-        return failToCreate(QStringLiteral("It cannot be written: %1").arg(m_file.errorString()));
+        return failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
 
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Slide library creation started..."));
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Creating header"));
@@ -208,7 +284,7 @@ bool SlideLibraryWriter::build(const QStringList &files)
 bool SlideLibraryWriter::finish()
 {
     QString why;
-    return commitDurably(m_file, &why) || failToCreate(QStringLiteral("It cannot be written: %1").arg(why));
+    return commitDurably(m_file, &why) || failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 } // namespace

@@ -63,6 +63,17 @@ bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
     return readSlide(file, slide.dataLength, slide, error);
 }
 
+bool checkSlideFile(const QString &path, QString *error)
+{
+    C_SLD probe;
+    QString why;
+    if (readSlideFile(path, probe.slide, &why))
+        return true;
+    if (why.startsWith(QLatin1String("it cannot be opened")) || why.startsWith(QLatin1String("it is not a slide")))
+        return failWith(error, why);
+    return failWith(error, QStringLiteral("it is not a slide: %1").arg(why));
+}
+
 } // namespace v1
 } // namespace lv
 

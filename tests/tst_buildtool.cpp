@@ -1,6 +1,7 @@
 // lvimages build: slide files from the command line or a list file into a
-// library, the library's reports as plain lines (or a bar on a terminal), and
-// failures as one line on standard error with a non-zero status.
+// library, a summary on standard error (or a bar on a terminal), and
+// failures as one line on standard error, the file first, with a non-zero
+// status.
 #include "LvImagesCore.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
@@ -87,14 +88,13 @@ protected:
     QString m_library;
 };
 
-TEST_F(BuildToolTest, BuildsFromArgumentsAndPrintsEachReport)
+TEST_F(BuildToolTest, BuildsFromArgumentsAndSummarisesOnStandardError)
 {
     const ToolRun run = runTool({QStringLiteral("build"), m_library, m_door, m_wall});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.err, QString());
-    EXPECT_EQ(run.out, QStringLiteral("Slide library creation started...\nCreating header\n"
-                                      "Processing door.sld file\nProcessing front wall.sld file\n"));
+    EXPECT_EQ(run.out, QString()) << "standard output is for results only";
     EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_door, m_wall}));
+    EXPECT_EQ(run.err, QStringLiteral("built %1: 2 slides, %2 bytes\n").arg(m_library).arg(readTestFile(m_library).size()));
 }
 
 struct ListRow {
@@ -141,17 +141,16 @@ TEST_F(BuildToolTest, ArgumentsComeBeforeTheListAndTheListCanBeStandardInput)
     EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_wall, m_door}));
 }
 
-TEST_F(BuildToolTest, AMissingSlideFailsWithTheReportAndKeepsTheOldLibrary)
+TEST_F(BuildToolTest, AMissingSlideFailsWithOneLineAndKeepsTheOldLibrary)
 {
-    file(QStringLiteral("plan.slb"), "old");
+    const QByteArray old = expectedLibrary({m_wall});
+    file(QStringLiteral("plan.slb"), old);
     const QString gone = path(QStringLiteral("gone.sld"));
     const ToolRun run = runTool({QStringLiteral("build"), m_library, m_door, gone});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, QStringLiteral("lvimages: Cannot open file gone.sld. An error occured. Slide library file "
-                                      "creation failed. %1 does not exist.\n")
-                           .arg(gone));
-    EXPECT_EQ(run.out, QStringLiteral("Cannot open file gone.sld. An error occured. Slide library file creation failed.\n"));
-    EXPECT_EQ(readTestFile(m_library), QByteArray("old"));
+    EXPECT_EQ(run.err, QStringLiteral("lvimages: %1: it does not exist\n").arg(gone));
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(readTestFile(m_library), old);
 }
 
 struct FailureRow {
@@ -183,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         FailureRow{"no_slide_files",
                    [](const QString &dir, const QString &) { return QStringList{dir + QStringLiteral("/plan.slb")}; },
-                   [](const QString &) { return QStringLiteral("lvimages: Invalid Input: No slide files are given.\n"); }},
+                   [](const QString &dir) { return QStringLiteral("lvimages: %1/plan.slb: no slide files are given\n").arg(dir); }},
         FailureRow{"list_that_cannot_be_read",
                    [](const QString &dir, const QString &door) {
                        return QStringList{dir + QStringLiteral("/plan.slb"), door, QStringLiteral("--from-list"),
@@ -195,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return QStringList{dir + QStringLiteral("/no/plan.slb"), door};
                    },
                    [](const QString &dir) {
-                       return QStringLiteral("lvimages: %1/no/plan.slb file(s) failed to create. It cannot be written: ")
-                           .arg(dir);
+                       return QStringLiteral("lvimages: %1/no/plan.slb: it cannot be written: ").arg(dir);
                    }}),
     lvtest::RowName());
 
@@ -207,12 +205,11 @@ TEST_F(BuildToolTest, AWriteFailureFailsTheBuildAndKeepsTheOldLibrary)
     const QByteArray old(4000, 'o');
     file(QStringLiteral("plan.slb"), old);
     const QString big = file(QStringLiteral("big.sld"), slideBytes(3) + QByteArray(3000, '\0'));
-    const QString command = QStringLiteral("trap '' XFSZ; ulimit -f 1; exec %1 build %2 %3")
+    const QString command = QStringLiteral("trap '' XFSZ; ulimit -f 1; exec %1 build --force %2 %3")
                                 .arg(shellQuoted(QStringLiteral(LVIMAGES_TOOL)), shellQuoted(m_library), shellQuoted(big));
     const ToolRun run = runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.startsWith(
-        QStringLiteral("lvimages: %1 file(s) failed to create. It cannot be written: ").arg(m_library)))
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("lvimages: %1: it cannot be written: ").arg(m_library)))
         << run.err.toStdString();
     EXPECT_EQ(readTestFile(m_library), old);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file is left";

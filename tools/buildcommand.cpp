@@ -1,8 +1,11 @@
 // lvimages build: a slide library from slide files named on the command line
-// or listed in a file, with the library's own progress reports shown as they
-// come: a progress bar on a terminal, one plain line per report otherwise.
+// or listed in a file. Progress goes to standard error: a bar while the
+// library's reports come on a terminal, a one-line summary at the end
+// otherwise; nothing under --quiet.
 #include "command.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -43,10 +46,16 @@ QString reportLine(const QString &message)
     return message.trimmed().replace(QRegularExpression(QStringLiteral(" *\n *")), QStringLiteral(" "));
 }
 
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
 int terminalWidth()
 {
     winsize size = {};
-    if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return kDefaultTerminalWidth;
 }
@@ -55,30 +64,44 @@ class ProgressDisplay
 {
 public:
     explicit ProgressDisplay(int fileCount)
-        : m_fileCount(qMax(fileCount, 1)), m_onTerminal(isatty(fileno(stdout)))
+        : m_fileCount(qMax(fileCount, 1)), m_onTerminal(isatty(fileno(stderr)))
     {
     }
 
+    // Refusals and failures are not shown: the command's one line of failure
+    // says the same, with its file first.
     void show(const lv::BuildProgress &report)
     {
+        if (report.kind == lv::BuildProgress::Kind::Notice) {
+            notice(report.file, report.message);
+            return;
+        }
         const bool perFile = report.kind == lv::BuildProgress::Kind::Slide;
         if (perFile)
             ++m_filesDone;
-        if (!m_onTerminal)
-            out() << reportLine(report.message) << Qt::endl;
-        else if (!perFile || step() != m_stepShown)
+        if (report.kind != lv::BuildProgress::Kind::Stage && !perFile)
+            return;
+        if (m_onTerminal && !isQuiet() && (!perFile || step() != m_stepShown))
             drawBar(reportLine(report.message));
     }
 
-    void finish(bool built)
+    void finish(bool built, const QString &library)
     {
-        if (!m_onTerminal || m_stepShown < 0)
+        if (isQuiet())
+            return;
+        if (!m_onTerminal) {
+            if (built)
+                err() << "built " << library << ": " << m_fileCount << (m_fileCount == 1 ? " slide, " : " slides, ")
+                      << QFileInfo(library).size() << " bytes" << Qt::endl;
+            return;
+        }
+        if (m_stepShown < 0)
             return;
         if (built) {
             m_filesDone = m_fileCount;
             drawBar(QString());
         }
-        out() << Qt::endl;
+        err() << Qt::endl;
     }
 
 private:
@@ -98,7 +121,7 @@ private:
         // A line longer than the terminal would wrap, and the carriage return
         // would no longer bring the cursor back to the bar.
         line.truncate(terminalWidth() - 1);
-        out() << '\r' << line << "\x1b[K" << Qt::flush;
+        err() << '\r' << line << "\x1b[K" << Qt::flush;
     }
 
     const int m_fileCount;
@@ -113,15 +136,27 @@ int commandBuild(const QCommandLineParser &parser)
     if (args.isEmpty())
         failWith(QString(), QStringLiteral("expected a library file, then slide files (or --from-list FILE)"));
     const QString library = args.takeFirst();
-    if (parser.isSet(QStringLiteral("from-list")))
+    if (parser.isSet(QStringLiteral("from-list"))) {
+        refuseOverInputs(library, {parser.value(QStringLiteral("from-list"))});
         args << readSlideList(parser.value(QStringLiteral("from-list")));
+    }
+    // A rebuild replaces a slide library; any other file is refused, so
+    // that a forgotten library name (build door.sld wall.sld) cannot turn a
+    // slide into a library. The slides themselves are never replaced: the
+    // library's build refuses a list that holds the library.
+    const QFileInfo target(library);
+    if ((target.exists() || target.isSymLink()) && !parser.isSet(kForceOption)) {
+        QFile file(library);
+        if (target.isDir() || !file.open(QIODevice::ReadOnly) || lv::libraryKind(file) != lv::LibraryKind::SlideLibrary)
+            failWith(library, QStringLiteral("it exists and is not a slide library; give --force to replace it"));
+    }
 
     const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
     ProgressDisplay display(args.size());
     QString why;
     const bool built = lv::buildSlideLibrary(
         args, library, names, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
-    display.finish(built);
+    display.finish(built, library);
     if (!built)
         failWith(QString(), why);
     return 0;
@@ -132,9 +167,9 @@ const QCommandLineOption kFromListOption(QStringLiteral("from-list"),
                                          QStringLiteral("FILE"));
 
 const Registration build(QStringLiteral("build"),
-                         {QStringLiteral("build LIBRARY SLIDE... [--from-list FILE]"),
+                         {QStringLiteral("build LIBRARY SLIDE... [--from-list FILE] [--force]"),
                           QStringLiteral("a slide library from slide files, in the order given"), commandBuild,
-                          {kFromListOption, kEncodingOption}});
+                          {kFromListOption, kEncodingOption, kForceOption}});
 
 } // namespace
 

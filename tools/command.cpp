@@ -36,8 +36,44 @@ QTextStream &out()
     return stream;
 }
 
+namespace {
+bool g_quiet = false;
+}
+
+const QCommandLineOption kQuietOption(QStringLiteral("quiet"), QStringLiteral("No progress and no notices."));
+
+void setQuiet(bool quiet)
+{
+    g_quiet = quiet;
+}
+
+bool isQuiet()
+{
+    return g_quiet;
+}
+
+const QCommandLineOption kForceOption(QStringLiteral("force"),
+                                      QStringLiteral("Replace files that exist (an input of the command never)."));
+
+void refuseOverInputs(const QString &output, const QStringList &inputs)
+{
+    for (const QString &input : inputs)
+        if (lv::sameFile(output, input))
+            failWith(output, QStringLiteral("it is the input %1; nothing is ever written over an input").arg(input));
+}
+
+void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs)
+{
+    refuseOverInputs(output, inputs);
+    const QFileInfo info(output);
+    if ((info.exists() || info.isSymLink()) && !parser.isSet(kForceOption))
+        failWith(output, QStringLiteral("it exists; give --force to replace it"));
+}
+
 void notice(const QString &subject, const QString &text)
 {
+    if (g_quiet)
+        return;
     QTextStream err(stderr);
     err << "lvimages: " << subject << ": " << text << '\n';
 }

@@ -44,7 +44,20 @@ public:
 
 QTextStream &out();
 // A notice on standard error, "lvimages: SUBJECT: TEXT"; the command goes on.
+// Nothing is shown under --quiet.
 void notice(const QString &subject, const QString &text);
+// --quiet: no progress and no notices, for every command.
+extern const QCommandLineOption kQuietOption;
+void setQuiet(bool quiet);
+bool isQuiet();
+
+// --force: replace files that exist (never an input of the command).
+extern const QCommandLineOption kForceOption;
+// Fails when output is one of inputs, however either is spelt (a link
+// included): no command writes over its own input, --force or not.
+void refuseOverInputs(const QString &output, const QStringList &inputs);
+// Fails when output is one of inputs, or exists and --force is not given.
+void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs);
 
 // --encoding NAME: the encoding of a library's entry names.
 extern const QCommandLineOption kEncodingOption;

@@ -23,6 +23,14 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
     const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
     if (!type)
         failWith(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
+    // The type given must be what the content is: a reader of the library
+    // trusts the type and would take junk for a slide. --force stores it as
+    // given all the same.
+    QString why;
+    if (!parser.isSet(kForceOption) && !lv::checkImageContent(dataFile, *type, &why))
+        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                               ? why
+                               : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
     return *type;
 }
 
@@ -53,6 +61,7 @@ using ChangeWithFile = bool (*)(const QString &, const QString &, const lv::Name
 int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names, ChangeWithFile change)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
+    refuseOverInputs(args.at(0), {args.at(2)});
     QString why;
     if (!change(args.at(0), args.at(1), names, args.at(2), imageType(parser, args.at(2)), &why))
         failWith(args.at(0), why);
@@ -84,11 +93,11 @@ const QCommandLineOption kTypeOption(QStringLiteral("type"),
                                      QStringLiteral("TYPE"));
 
 const Registration create(QStringLiteral("create"),
-                          {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide]"),
-                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption}});
+                          {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide [--force]]"),
+                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption, kForceOption}});
 const Registration add(QStringLiteral("add"),
-                       {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide]"),
-                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption}});
+                       {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide [--force]]"),
+                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption, kForceOption}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
                            QStringLiteral("remove entry NAME (exact case) or #N from an image library"), commandDelete, {kEncodingOption}});

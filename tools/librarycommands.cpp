@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QSet>
 
@@ -111,18 +112,24 @@ int commandExtract(const QCommandLineParser &parser)
     const QString &library = args.at(0);
     const lv::LibraryListing listing = readListingOrFail(parser, library);
     const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
-    if (!QDir().mkpath(directory))
-        failWith(directory, QStringLiteral("it cannot be created"));
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
         failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
 
+    // Every file is named, and checked against what is there, before the
+    // directory is made or anything is written: a refusal changes nothing.
     // No entry is dropped: one whose file name an earlier entry took (names
     // that differ only in case, or only in bytes made safe, on a file system
     // that may ignore case) is written under its name and its position.
+    struct Planned {
+        int index;
+        QString path;
+    };
+    std::vector<Planned> planned;
     QSet<QString> written;
     int failed = 0;
     QString firstFailure;
+    QStringList existing;
     for (const int index : chosen) {
         const lv::LibraryEntry &entry = listing.entries[size_t(index)];
         QByteArray bytes;
@@ -139,8 +146,28 @@ int commandExtract(const QCommandLineParser &parser)
                                 .arg(index + 1)
                                 .arg(printableName(listing, entry), name, ownName));
         const QString path = QDir(directory).filePath(name);
-        writeFileOrFail(path, bytes);
-        out() << path << '\n';
+        refuseOverInputs(path, {library});
+        const QFileInfo info(path);
+        if (info.exists() || info.isSymLink())
+            existing << path;
+        planned.push_back({index, path});
+    }
+    if (!existing.isEmpty() && !parser.isSet(kForceOption))
+        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
+                                .arg(existing.size())
+                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
+                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    if (!QDir().mkpath(directory))
+        failWith(directory, QStringLiteral("it cannot be created"));
+    // The bytes are read again rather than held: a library may be far larger
+    // than the memory one would want to spend on it.
+    for (const Planned &entry : planned) {
+        QByteArray bytes;
+        QString why;
+        if (!lv::readLibraryEntryBytes(file, listing.entries[size_t(entry.index)], &bytes, &why))
+            failWith(library, why);
+        writeFileOrFail(entry.path, bytes);
+        out() << entry.path << '\n';
     }
     if (failed == 1)
         failWith(library, firstFailure);
@@ -153,6 +180,7 @@ int commandSheet(const QCommandLineParser &parser)
 {
     const QString library = expectLibrary(commandArguments(parser));
     const QString path = outputPath(parser);
+    checkOutputOrFail(parser, path, {library});
     lv::SheetLayout layout;
     if (parser.isSet(QStringLiteral("columns"))) {
         bool ok = false;
@@ -178,13 +206,13 @@ const Registration list(QStringLiteral("list"),
                          QStringLiteral("one line per entry: name, type, position and size, tab-separated"),
                          commandList, {kEncodingOption}});
 const Registration extract(QStringLiteral("extract"),
-                           {QStringLiteral("extract LIBRARY [NAME...] -o DIR"),
+                           {QStringLiteral("extract LIBRARY [NAME...] -o DIR [--force]"),
                             QStringLiteral("the named entries (all by default) as files, byte for byte"),
-                            commandExtract, {kEncodingOption}});
+                            commandExtract, {kEncodingOption, kForceOption}});
 const Registration sheet(QStringLiteral("sheet"),
-                         {QStringLiteral("sheet LIBRARY -o SHEET.png [--columns N]"),
+                         {QStringLiteral("sheet LIBRARY -o SHEET.png [--columns N] [--force]"),
                           QStringLiteral("every entry of a library drawn in a grid, its name under it"),
-                          commandSheet, {kColumnsOption, kEncodingOption}});
+                          commandSheet, {kColumnsOption, kEncodingOption, kForceOption}});
 
 } // namespace
 

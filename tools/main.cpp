@@ -76,8 +76,10 @@ int main(int argc, char *argv[])
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Where to write."), QStringLiteral("FILE")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("The version.")},
+        tool::kQuietOption,
     };
-    std::set<QString> seen = {QStringLiteral("output"), QStringLiteral("help"), QStringLiteral("version")};
+    std::set<QString> seen = {QStringLiteral("output"), QStringLiteral("help"), QStringLiteral("version"),
+                              QStringLiteral("quiet")};
     for (const auto &entry : tool::commandTable())
         for (const QCommandLineOption &option : entry.second.options)
             if (seen.insert(option.names().constLast()).second)
@@ -108,7 +110,7 @@ int main(int argc, char *argv[])
         err << "lvimages: unknown command \"" << args.at(0) << "\" (see lvimages --help)\n";
         return 2;
     }
-    const QStringList common = {QStringLiteral("o"), QStringLiteral("output")};
+    const QStringList common = {QStringLiteral("o"), QStringLiteral("output"), QStringLiteral("quiet")};
     for (const QString &name : parser.optionNames()) {
         bool known = common.contains(name);
         for (const QCommandLineOption &option : found->second.options)
@@ -118,6 +120,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    tool::setQuiet(parser.isSet(tool::kQuietOption));
     try {
         return found->second.run(parser);
     } catch (const tool::CommandError &e) {

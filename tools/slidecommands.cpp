@@ -101,6 +101,7 @@ int commandRender(const QCommandLineParser &parser)
     LoadedSlide slide;
     loadSlide(parser, slide, Bitmaps::Decoded);
     const QString path = outputPath(parser);
+    checkOutputOrFail(parser, path, commandArguments(parser).mid(0, 1));
     const QColor background = parseColour(parser.value(QStringLiteral("background")));
     if (!slide.bitmap.isNull()) {
         renderBitmap(parser, slide.bitmap, path, background);
@@ -129,8 +130,10 @@ int commandDump(const QCommandLineParser &parser)
     QString text, why;
     if (!lv::slideToText(slide.holder.slide, &text, &why))
         failWith(slide.source, why);
-    if (parser.isSet(QStringLiteral("output")))
+    if (parser.isSet(QStringLiteral("output"))) {
+        checkOutputOrFail(parser, parser.value(QStringLiteral("output")), commandArguments(parser).mid(0, 1));
         writeFileOrFail(parser.value(QStringLiteral("output")), text.toUtf8());
+    }
     else
         out() << text;
     return 0;
@@ -142,6 +145,7 @@ int commandMake(const QCommandLineParser &parser)
     if (args.size() != 1)
         failWith(QString(), QStringLiteral("expected one text file (or - for standard input)"));
     const QString path = outputPath(parser);
+    checkOutputOrFail(parser, path, args);
     const QString text = QString::fromUtf8(readFileOrFail(args.at(0)));
     std::optional<lv::ByteOrder> order;
     if (parser.isSet(QStringLiteral("order"))) {
@@ -165,13 +169,13 @@ const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("B
 const Registration info(QStringLiteral("info"),
                         {QStringLiteral("info SLIDE | LIBRARY NAME"), QStringLiteral("header fields and record counts"), commandInfo, {kEncodingOption}});
 const Registration render(QStringLiteral("render"),
-                          {QStringLiteral("render SLIDE | LIBRARY NAME -o OUT.png|OUT.svg [--size WxH] [--background COLOUR]"),
-                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption, kEncodingOption}});
+                          {QStringLiteral("render SLIDE | LIBRARY NAME -o OUT.png|OUT.svg [--size WxH] [--background COLOUR] [--force]"),
+                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption, kEncodingOption, kForceOption}});
 const Registration dump(QStringLiteral("dump"),
-                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT]"), QStringLiteral("every record as one line of text"), commandDump, {kEncodingOption}});
+                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT [--force]]"), QStringLiteral("every record as one line of text"), commandDump, {kEncodingOption, kForceOption}});
 const Registration make(QStringLiteral("make"),
-                        {QStringLiteral("make TEXT -o SLIDE [--order little|big]"),
-                         QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption}});
+                        {QStringLiteral("make TEXT -o SLIDE [--order little|big] [--force]"),
+                         QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption, kForceOption}});
 
 } // namespace
 
