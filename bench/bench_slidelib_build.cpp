@@ -4,7 +4,7 @@
 #include "benchratio.h"
 #include "slidebuilder.h"
 
-#include "LvImages.h"
+#include "LvImagesCore.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -73,6 +73,21 @@ void BM_BuildLibrary(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0) * kSlideSize);
 }
 
+// The build lvimages runs: every file is read as a slide and every name
+// checked before the library is written, which the host's build does not do.
+void BM_BuildLibraryChecked(benchmark::State &state)
+{
+    const QStringList &files = slideFiles(int(state.range(0)));
+    const QString library = outputPath("checked.slb");
+    const lv::NameCodec names(lv::localeEncoding());
+    for (auto _ : state) {
+        if (!lv::buildSlideLibrary(files, library, names, lv::ProgressSink(), nullptr))
+            state.SkipWithError("the library was not built");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0) * kSlideSize);
+}
+
 // Plain reads and writes: one open, one read and one close per file, writes
 // of 64 KiB, nothing checked beyond the byte counts.
 void BM_ConcatenateFiles(benchmark::State &state)
@@ -108,9 +123,12 @@ void BM_ConcatenateFiles(benchmark::State &state)
 }
 
 BENCHMARK(BM_BuildLibrary)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLibraryChecked)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConcatenateFiles)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 const lvbench::Ratio kBuild("build / concatenate, 10,000 x 2 KB", "BM_BuildLibrary/10000",
                             "BM_ConcatenateFiles/10000", 2.0);
+const lvbench::Ratio kChecked("checked build / host's build, 10,000 x 2 KB", "BM_BuildLibraryChecked/10000",
+                              "BM_BuildLibrary/10000", 1.5);
 
 } // namespace

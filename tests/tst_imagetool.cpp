@@ -154,8 +154,11 @@ const KindRow kKinds[] = {
     {"png_told_by_the_picture_reader", png, {}, 0},
     {"bmp_told_by_the_picture_reader", bmp, {}, 0},
     {"png_holding_a_slide_test_number_is_a_picture", pngWithASlideTestNumber, {}, 0},
-    {"type_given_for_content_of_no_known_kind", text, {QStringLiteral("--type"), QStringLiteral("metafile")}, 1},
-    {"type_given_overrules_the_content", png, {QStringLiteral("--type"), QStringLiteral("slide")}, 2},
+    // A type that is not what the content is needs --force (tst_safetool
+    // holds the refusals without it).
+    {"forced_type_for_content_of_no_known_kind", text,
+     {QStringLiteral("--type"), QStringLiteral("metafile"), QStringLiteral("--force")}, 1},
+    {"forced_type_overrules_the_content", png, {QStringLiteral("--type"), QStringLiteral("slide"), QStringLiteral("--force")}, 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, KindOfImage, ::testing::ValuesIn(kKinds),

@@ -139,7 +139,8 @@ const KillRow kOperations[] = {
     {"add", "images.ilb", images, imagesAdded,
      [](const QString &dir) {
          return QStringList{QStringLiteral("add"), dir + QStringLiteral("/images.ilb"), QStringLiteral("c"),
-                            dir + QStringLiteral("/input/data.bin"), QStringLiteral("--type"), QStringLiteral("bitmap")};
+                            dir + QStringLiteral("/input/data.bin"), QStringLiteral("--type"), QStringLiteral("bitmap"),
+                            QStringLiteral("--force")}; // the block is no picture: stored as one all the same
      },
      "images.bak"},
     {"delete", "images.ilb", images, imagesDeleted,
@@ -478,7 +479,7 @@ TEST(LeftoverFiles, TheRefusalNamesTheBackupAndTheReplacementNeverPutInPlace)
     QProcess tool;
     tool.start(QStringLiteral(LVIMAGES_TOOL), {QStringLiteral("add"), library, QStringLiteral("b"),
                                                dir + QStringLiteral("/data.bin"), QStringLiteral("--type"),
-                                               QStringLiteral("bitmap")});
+                                               QStringLiteral("bitmap"), QStringLiteral("--force")});
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_EQ(QString::fromLocal8Bit(tool.readAllStandardError()),

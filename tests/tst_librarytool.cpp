@@ -143,8 +143,9 @@ TEST_F(LibraryTool, SlideCommandsTakeLibraryAndName)
         EXPECT_TRUE(infoEntry.out.startsWith(QStringLiteral("slide: %1(WINDOW)\n").arg(library).toUtf8()));
         EXPECT_EQ(infoEntry.out.mid(infoEntry.out.indexOf('\n')), infoFile.out.mid(infoFile.out.indexOf('\n')));
 
-        const QString fromFile = path(QStringLiteral("file.png"));
-        const QString fromEntry = path(QStringLiteral("entry.png"));
+        // Pictures of their own for each library: the tool replaces none.
+        const QString fromFile = library + QStringLiteral("-file.png");
+        const QString fromEntry = library + QStringLiteral("-entry.png");
         ASSERT_EQ(runLvImages({QStringLiteral("render"), file, QStringLiteral("-o"), fromFile}).status, 0);
         ASSERT_EQ(runLvImages({QStringLiteral("render"), library, QStringLiteral("window"), QStringLiteral("-o"), fromEntry}).status, 0);
         EXPECT_EQ(QImage(fromEntry), QImage(fromFile));
@@ -227,9 +228,9 @@ TEST_F(LibraryTool, SheetDrawsEveryEntryInItsCell)
     }
 
     const ToolResult narrow = runLvImages({QStringLiteral("sheet"), plan, QStringLiteral("--columns"), QStringLiteral("2"),
-                                    QStringLiteral("-o"), sheetPath});
+                                    QStringLiteral("-o"), path(QStringLiteral("narrow.png"))});
     ASSERT_EQ(narrow.status, 0) << narrow.err.toStdString();
-    const QImage tall(sheetPath);
+    const QImage tall(path(QStringLiteral("narrow.png")));
     EXPECT_EQ(tall.width(), 2 * pitchWidth);
     EXPECT_EQ(tall.height(), 3 * pitchHeight);
 }

@@ -370,16 +370,18 @@ TEST_F(Tool, DumpThenMakeGivesBackTheSameBytes)
     for (bool big : {false, true}) {
         SCOPED_TRACE(big ? "big-endian" : "little-endian");
         const QByteArray bytes = sampleSlide(big).build();
-        const QString text = path(QStringLiteral("s.txt"));
+        // Each round writes files of its own: the tool replaces none.
+        const QString order = big ? QStringLiteral("big") : QStringLiteral("little");
+        const QString text = path(QStringLiteral("s-%1.txt").arg(order));
         ASSERT_EQ(runTool({QStringLiteral("dump"), file(QStringLiteral("s.sld"), bytes), QStringLiteral("-o"), text}).exitCode, 0);
 
-        const QString made = path(QStringLiteral("made.sld"));
+        const QString made = path(QStringLiteral("made-%1.sld").arg(order));
         const ToolRun same = runTool({QStringLiteral("make"), text, QStringLiteral("-o"), made});
         EXPECT_EQ(same.exitCode, 0) << same;
         EXPECT_TRUE(same.out.isEmpty() && same.err.isEmpty()) << same;
         EXPECT_EQ(readTestFile(made).toHex().toStdString(), bytes.toHex().toStdString());
 
-        const QString other = path(QStringLiteral("other.sld"));
+        const QString other = path(QStringLiteral("other-%1.sld").arg(order));
         const ToolRun swapped = runTool({QStringLiteral("make"), text, QStringLiteral("-o"), other, QStringLiteral("--order"),
                                      big ? QStringLiteral("little") : QStringLiteral("big")});
         EXPECT_EQ(swapped.exitCode, 0) << swapped;
