@@ -231,4 +231,17 @@ TEST_F(BuildToolTest, ShowsABarOnATerminal)
     EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_door, m_wall}));
 }
 
+// --quiet on a terminal: no bar, and nothing else either.
+TEST_F(BuildToolTest, QuietShowsNothingOnATerminal)
+{
+    const QString command = QStringLiteral("%1 build --quiet %2 %3 %4")
+                                .arg(shellQuoted(QStringLiteral(LVIMAGES_TOOL)), shellQuoted(m_library),
+                                     shellQuoted(m_door), shellQuoted(m_wall));
+    const ToolRun run = runProgram(QStringLiteral("script"),
+                               {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    EXPECT_EQ(run.status, 0) << run.out.toStdString();
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_door, m_wall}));
+}
+
 } // namespace

@@ -69,6 +69,10 @@ protected:
         ASSERT_TRUE(lv::slideToText(slide.slide, &text, nullptr));
         write(QStringLiteral("door.txt"), text.toUtf8());
         ASSERT_TRUE(lv::buildSlideLibrary({door, wall}, path(QStringLiteral("plan.slb")), lv::ProgressSink(), nullptr));
+        // The host's build takes two files of one base name, as it always has.
+        ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("twin"))));
+        const QString twin = write(QStringLiteral("twin/door.sld"), slideBytes(7));
+        ASSERT_TRUE(lv::buildSlideLibrary({door, twin}, path(QStringLiteral("twins.slb")), lv::ProgressSink(), nullptr));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("lib"))));
         ASSERT_TRUE(QFile::copy(path(QStringLiteral("plan.slb")), path(QStringLiteral("lib/DOOR.sld"))));
         ASSERT_TRUE(lv::createImageLibrary(path(QStringLiteral("icons.ilb")), QStringLiteral("DOOR"), door,
@@ -259,6 +263,13 @@ const Row kExtractRows[] = {
      "{d}/out/DOOR.sld\n{d}/out/WALL.sld\n", {"out/DOOR.sld", "out/WALL.sld"}},
     {"into_a_new_directory", cmd({"extract", "{d}/plan.slb", "DOOR", "-o", "{d}/new"}), 0, {}, "{d}/new/DOOR.sld\n",
      {"new", "new/DOOR.sld"}},
+    {"renamed_with_a_notice", cmd({"extract", "{d}/twins.slb", "-o", "{d}/new"}), 0,
+     "lvimages: {d}/twins.slb: entry #2 \"DOOR\" is written as DOOR~2.sld: an earlier entry takes DOOR.sld\n",
+     "{d}/new/DOOR.sld\n{d}/new/DOOR~2.sld\n", {"new", "new/DOOR.sld", "new/DOOR~2.sld"}},
+    {"renamed_quietly", cmd({"extract", "{d}/twins.slb", "-o", "{d}/new", "--quiet"}), 0, {},
+     "{d}/new/DOOR.sld\n{d}/new/DOOR~2.sld\n", {"new", "new/DOOR.sld", "new/DOOR~2.sld"}},
+    {"name_picking_two_quietly", cmd({"dump", "{d}/twins.slb", "DOOR", "-o", "{d}/new.txt", "--quiet"}), 0, {}, {},
+     {"new.txt"}},
 };
 INSTANTIATE_TEST_SUITE_P(Extract, SafeToolTest, ::testing::ValuesIn(kExtractRows), lvtest::RowName());
 
