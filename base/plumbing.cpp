@@ -67,17 +67,29 @@ bool commitDurably(QSaveFile &file, QString *why)
     return true;
 }
 
+std::optional<FileIdentity> fileIdentity(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+std::optional<FileIdentity> fileIdentity(const QFile &file)
+{
+    struct stat status = {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
 // Two spellings of one file (a relative and an absolute path, a symbolic
 // link, a second hard link) have one device and inode; a path that names no
 // file is no file at all, so it is the same as nothing.
 bool sameFile(const QString &first, const QString &second)
 {
-    struct stat a = {};
-    struct stat b = {};
-    if (first.isEmpty() || second.isEmpty() || ::stat(QFile::encodeName(first).constData(), &a) != 0
-        || ::stat(QFile::encodeName(second).constData(), &b) != 0)
-        return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    const std::optional<FileIdentity> a = fileIdentity(first);
+    return a && a == fileIdentity(second);
 }
 
 bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *error)

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
+class QFile;
 class QIODevice;
 class QSaveFile;
 
@@ -28,6 +31,18 @@ inline bool failWith(QString *error, const QString &why)
         *error = why;
     return false;
 }
+
+// What makes a file itself, however a path spells it: its device and inode.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+// The identity of the file at path, symbolic links followed; none when there
+// is no such file.
+std::optional<FileIdentity> fileIdentity(const QString &path);
+// The identity of an open file, asked of its handle.
+std::optional<FileIdentity> fileIdentity(const QFile &file);
 
 // Exactly count bytes, or false: a short read or write is a failure.
 [[nodiscard]] bool readExactly(QIODevice &from, void *to, qint64 count);

@@ -182,6 +182,8 @@ LVIMAGES_EXPORT bool readSlideFile(const QString &path, SlideStruct &slide, QStr
 // Whether the file at path is a slide the reader accepts whole; if not,
 // *error is "it cannot be opened: WHY" or "it is not a slide: WHY".
 LVIMAGES_EXPORT bool checkSlideFile(const QString &path, QString *error);
+// The same for the rest of an open device, read from its current position.
+LVIMAGES_EXPORT bool checkSlide(QIODevice &device, QString *error);
 
 // ---------------------------------------------------------------------------
 // Drawing slides

@@ -119,21 +119,31 @@ bool SlideLibraryWriter::refuseFile(const QString &file, const QString &reportTe
 // a slide the reader accepts, and none may be the library itself, so that a
 // forgotten library name (build door.sld wall.sld) cannot make a slide into
 // a library.
+//
+// A file is opened once for all of it; the file system is asked why only
+// when it does not open (Qt opens no directory).
 bool SlideLibraryWriter::checkFiles(const QStringList &files)
 {
     const QString invalid = translated("Invalid Input");
+    const std::optional<FileIdentity> library = fileIdentity(m_path);
+    QFile file;
     for (const QString &path : files) {
-        const QFileInfo info(path);
-        if (!info.exists())
-            return refuseFile(path, invalid, QStringLiteral("it does not exist"));
-        if (info.isDir())
-            return refuseFile(path, invalid, QStringLiteral("it is a directory, not a slide"));
-        if (sameFile(path, m_path))
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const QFileInfo info(path);
+            if (!info.exists())
+                return refuseFile(path, invalid, QStringLiteral("it does not exist"));
+            if (info.isDir())
+                return refuseFile(path, invalid, QStringLiteral("it is a directory, not a slide"));
+            return refuseFile(path, invalid, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        }
+        if (library && fileIdentity(file) == library)
             return refuseFile(path, invalid, QStringLiteral("it is the library being built; a build never writes "
                                                             "over one of its slides"));
         QString why;
-        if (!checkSlideFile(path, &why))
+        if (!checkSlide(file, &why))
             return refuseFile(path, invalid, why);
+        file.close();
     }
     return true;
 }

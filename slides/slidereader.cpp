@@ -63,15 +63,23 @@ bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
     return readSlide(file, slide.dataLength, slide, error);
 }
 
-bool checkSlideFile(const QString &path, QString *error)
+bool checkSlide(QIODevice &device, QString *error)
 {
     C_SLD probe;
     QString why;
-    if (readSlideFile(path, probe.slide, &why))
+    if (readSlide(device, 0, probe.slide, &why))
         return true;
-    if (why.startsWith(QLatin1String("it cannot be opened")) || why.startsWith(QLatin1String("it is not a slide")))
+    if (why.startsWith(QLatin1String("it is not a slide")))
         return failWith(error, why);
     return failWith(error, QStringLiteral("it is not a slide: %1").arg(why));
+}
+
+bool checkSlideFile(const QString &path, QString *error)
+{
+    QFile file(hostPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    return checkSlide(file, error);
 }
 
 } // namespace v1
