@@ -82,6 +82,16 @@ protected:
         return readTestFile(reference);
     }
 
+    // build LIBRARY door wall on a terminal, with more shell words after it;
+    // everything the terminal showed is in out.
+    ToolRun buildOnTerminal(const QString &more) const
+    {
+        const QString command = QStringLiteral("%1 build %2 %3 %4 %5")
+                                    .arg(shellQuoted(QStringLiteral(LVIMAGES_TOOL)), shellQuoted(m_library),
+                                         shellQuoted(m_door), shellQuoted(m_wall), more);
+        return runProgram(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    }
+
     QTemporaryDir m_dir;
     QString m_door;
     QString m_wall;
@@ -215,30 +225,25 @@ TEST_F(BuildToolTest, AWriteFailureFailsTheBuildAndKeepsTheOldLibrary)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file is left";
 }
 
-// On a terminal (here the one script(1) provides) the reports drive a bar.
+// On a terminal (here the one script(1) provides) the reports drive a bar,
+// drawn on standard error: with standard error sent away nothing shows.
 TEST_F(BuildToolTest, ShowsABarOnATerminal)
 {
-    const QString command = QStringLiteral("%1 build %2 %3 %4")
-                                .arg(shellQuoted(QStringLiteral(LVIMAGES_TOOL)), shellQuoted(m_library),
-                                     shellQuoted(m_door), shellQuoted(m_wall));
-    const ToolRun run = runProgram(QStringLiteral("script"),
-                               {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    const ToolRun run = buildOnTerminal(QString());
     EXPECT_EQ(run.status, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\r[###############...............] 1/2 Processing door.sld file")))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("\r[##############################] 2/2 ")));
     EXPECT_FALSE(run.out.contains(QStringLiteral("\nCreating header"))) << "no plain lines on a terminal";
     EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_door, m_wall}));
+
+    EXPECT_EQ(buildOnTerminal(QStringLiteral("2>/dev/null")).out, QString()) << "the bar is on standard error";
 }
 
 // --quiet on a terminal: no bar, and nothing else either.
 TEST_F(BuildToolTest, QuietShowsNothingOnATerminal)
 {
-    const QString command = QStringLiteral("%1 build --quiet %2 %3 %4")
-                                .arg(shellQuoted(QStringLiteral(LVIMAGES_TOOL)), shellQuoted(m_library),
-                                     shellQuoted(m_door), shellQuoted(m_wall));
-    const ToolRun run = runProgram(QStringLiteral("script"),
-                               {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    const ToolRun run = buildOnTerminal(QStringLiteral("--quiet"));
     EXPECT_EQ(run.status, 0) << run.out.toStdString();
     EXPECT_EQ(run.out, QString());
     EXPECT_EQ(readTestFile(m_library), expectedLibrary({m_door, m_wall}));
