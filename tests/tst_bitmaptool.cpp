@@ -135,7 +135,7 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
              .arg(pics)
              .arg(builder.blockPosition(5))
              .arg(fileSize)
-             .arg(fileSize - builder.blockPosition(5))},
+             .arg(builder.build().size() - builder.blockPosition(5))},
         {{QStringLiteral("render"), pics, QStringLiteral("PHOTO"), QStringLiteral("-o"), svg},
          QStringLiteral("%1: a bitmap cannot be written as SVG: give a raster picture such as OUT.png").arg(svg)},
         {{QStringLiteral("info"), pics, QStringLiteral("Photo")},
