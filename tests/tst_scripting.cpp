@@ -344,7 +344,10 @@ TEST_P(Help, ShowsTheCommandsOwnUsage)
     const ToolResult run = runLvImages(row.args);
     EXPECT_EQ(run.status, row.status);
     EXPECT_EQ(run.err, row.err);
-    EXPECT_TRUE(QString::fromUtf8(run.out).startsWith(row.outStart)) << run.out.toStdString();
+    if (row.outStart.isEmpty())
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    else
+        EXPECT_TRUE(QString::fromUtf8(run.out).startsWith(row.outStart)) << run.out.toStdString();
 }
 
 const QString kRenderHelp = QStringLiteral(
