@@ -218,7 +218,7 @@ const Registration make(QStringLiteral("make"),
                          QStringLiteral("a slide from its text form (- reads standard input, -o - writes standard output)"),
                          commandMake, {kOrderOption},
                          {QStringLiteral("lvimages make plan.txt -o plan.sld --order big"),
-                          QStringLiteral("lvimages dump plan.sld | sed 's/colour 1/colour 3/' | lvimages make - -o red.sld")}});
+                          QStringLiteral("lvimages dump plan.sld | sed 's/^colour 7 /colour 1 /' | lvimages make - -o red.sld")}});
 
 } // namespace
 
