@@ -27,22 +27,6 @@ const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299)
 const QByteArray kWall = SlideBuilder(800, 500, true).colour(3).fill(0, -1).fill(5, 5).fill(90, 5).fill(90, 60).fill(0, -1).offset(1, 2, 30, 40).end().build();
 const QString kDoorText = QStringLiteral("high 400 300\ncolour 1\nvector 0 0 399 299\nend\n");
 
-// A run with bytes on standard input.
-ToolResult runWithInput(const QStringList &args, const QByteArray &input)
-{
-    QProcess process;
-    process.start(QStringLiteral(LVIMAGES_TOOL), args);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
-    ToolResult run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 class Scripting : public ScratchDirTest
 {
 protected:
@@ -95,7 +79,7 @@ class Pipes : public Scripting, public testing::WithParamInterface<PipeCase>
 TEST_P(Pipes, CommandEndsAsExpected)
 {
     const PipeCase &row = GetParam();
-    const ToolResult run = runWithInput(expand(row.args), row.input);
+    const ToolResult run = runLvImages(expand(row.args), row.input);
     EXPECT_EQ(run.status, row.status) << run.err.toStdString();
     EXPECT_EQ(run.err, expandText(row.err));
     if (!row.same.isEmpty()) {
@@ -146,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Scripting, InfoFromStandardInputIsTheFilesInfo)
 {
-    const ToolResult piped = runWithInput({QStringLiteral("info"), QStringLiteral("-")}, kDoor);
+    const ToolResult piped = runLvImages({QStringLiteral("info"), QStringLiteral("-")}, kDoor);
     const ToolResult file = runLvImages({QStringLiteral("info"), path(QStringLiteral("door.sld"))});
     ASSERT_EQ(piped.status, 0) << piped.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(piped.out).section(QLatin1Char('\n'), 1),
