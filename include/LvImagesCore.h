@@ -435,6 +435,14 @@ struct LibraryEntry {
     // or, for the last entry, the end of the file; zero or less when the
     // directory's positions go backwards.
     qint64 size = 0;
+    // The file ends before the entry's data does (a library cut short): size
+    // then counts only the bytes present, 0 when the data would begin past
+    // the end, and claimedSize the bytes the directory gives the entry (0
+    // when the data would begin past the end, where the claim is unknown for
+    // a slide library's last entry). Set by readLibraryListing and
+    // locateLibraryEntry.
+    bool cut = false;
+    qint64 claimedSize = 0;
 };
 
 struct LibraryListing {
@@ -471,6 +479,10 @@ LVIMAGES_EXPORT bool locateLibraryEntry(QIODevice &device, const QString &typed,
                                         const NameEncoding &encoding = NameEncoding::automatic());
 // Why no entry of listing answers to selector, as one sentence.
 LVIMAGES_EXPORT QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector);
+// Whether the entry's bytes lie whole inside a file of fileSize bytes; when
+// not, *error says why in one sentence (an entry cut short names the byte
+// where the file ends).
+LVIMAGES_EXPORT bool checkLibraryEntry(const LibraryEntry &entry, qint64 fileSize, QString *error);
 // The entry's bytes exactly as stored, checked against the file first.
 LVIMAGES_EXPORT bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry,
                                            QByteArray *bytes, QString *error);

@@ -23,9 +23,43 @@ QString notALibrary()
     return QStringLiteral("it is neither a slide library nor an image library");
 }
 
+// A directory read from a library cut short places entries, or their ends,
+// past the end of the file: such an entry is marked, and its size counts the
+// bytes present, so that a listing never shows a size the file cannot hold.
+void markCutShort(LibraryEntry &entry, qint64 fileSize)
+{
+    if (entry.position < 0)
+        return;
+    if (entry.position >= fileSize) {
+        entry.cut = entry.position > fileSize || entry.size != 0;
+        if (entry.cut) {
+            entry.claimedSize = qMax<qint64>(0, entry.size);
+            entry.size = 0;
+        }
+    } else if (entry.size > fileSize - entry.position) {
+        entry.cut = true;
+        entry.claimedSize = entry.size;
+        entry.size = fileSize - entry.position;
+    }
+}
+
 // The entry's block must lie inside the file before anything is sized by it.
 bool checkBlock(const LibraryEntry &entry, qint64 fileSize, QString *error)
 {
+    if (entry.cut && entry.position >= fileSize)
+        return failWith(error, QStringLiteral("its entry \"%1\" is cut off: the file ends at byte %2, before the "
+                                              "entry's data at byte %3")
+                                   .arg(libraryEntryName(entry))
+                                   .arg(fileSize)
+                                   .arg(entry.position));
+    if (entry.cut)
+        return failWith(error, QStringLiteral("its entry \"%1\" is cut short: it claims %2 bytes at position %3, "
+                                              "but the file ends at byte %4, %5 bytes into them")
+                                   .arg(libraryEntryName(entry))
+                                   .arg(entry.claimedSize)
+                                   .arg(entry.position)
+                                   .arg(fileSize)
+                                   .arg(fileSize - entry.position));
     if (entry.size < 0)
         return failWith(error, QStringLiteral("its entry \"%1\" has no length: the next entry's "
                                               "position comes before its own")
@@ -60,6 +94,8 @@ bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *err
                                                         : readImageLibraryListing(device, listing, error);
     if (!read)
         return false;
+    for (LibraryEntry &entry : listing->entries)
+        markCutShort(entry, listing->fileSize);
     std::vector<QByteArray> names;
     names.reserve(listing->entries.size());
     for (const LibraryEntry &entry : listing->entries)
@@ -144,6 +180,11 @@ QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector
     return sentence;
 }
 
+bool checkLibraryEntry(const LibraryEntry &entry, qint64 fileSize, QString *error)
+{
+    return checkBlock(entry, fileSize, error);
+}
+
 bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry, QByteArray *bytes,
                            QString *error)
 {
@@ -219,6 +260,7 @@ bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *e
             return false;
         if (!found)
             return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
+        markCutShort(*entry, device.size());
         entry->nameCodec = nullptr;
         return true;
     }

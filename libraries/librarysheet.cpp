@@ -22,9 +22,21 @@ constexpr int kLabelPixels = 12;
 constexpr int kMaxSheetSide = 32767;
 constexpr qint64 kMaxSheetPixels = qint64(1) << 27;
 
-const QColor kSheetColour(48, 48, 48);
-const QColor kNameColour(232, 232, 232);
-const QColor kNoteColour(150, 150, 150);
+// Names stand on the sheet around the drawings: a dark sheet with light
+// names behind dark drawings, and for a light background (a sheet to print)
+// the background itself with dark names.
+struct SheetColours {
+    QColor sheet;
+    QColor name;
+    QColor note;
+};
+
+SheetColours coloursFor(const QColor &background)
+{
+    if (background.lightness() >= 128)
+        return {background, QColor(24, 24, 24), QColor(110, 110, 110)};
+    return {QColor(48, 48, 48), QColor(232, 232, 232), QColor(150, 150, 150)};
+}
 
 // Names come in every script: Latin letters from DejaVu, and Chinese,
 // Japanese and Korean characters from WenQuanYi Micro Hei (or Noto Sans CJK),
@@ -110,7 +122,7 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
     picture = blankPicture(layout);
     QPainter painter(&picture);
     painter.setFont(nameFont());
-    painter.setPen(kNoteColour);
+    painter.setPen(coloursFor(layout.background).note);
     painter.drawText(picture.rect(), Qt::AlignCenter, note);
     return picture;
 }
@@ -149,10 +161,11 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
                                    .arg(height));
 
     QImage picture(int(width), int(height), QImage::Format_RGB32);
-    picture.fill(kSheetColour);
+    const SheetColours colours = coloursFor(layout.background);
+    picture.fill(colours.sheet);
     QPainter painter(&picture);
     painter.setFont(font);
-    painter.setPen(kNameColour);
+    painter.setPen(colours.name);
     const NameCodec names = listing.names();
     for (int i = 0; i < count; ++i) {
         const LibraryEntry &entry = listing.entries[size_t(i)];

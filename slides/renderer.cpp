@@ -2,6 +2,7 @@
 // fit a rectangle, centred along the other axis, with its Y axis up. Lines are
 // 1-wide solid pens, polygons solid odd-even fills, colours from the palette.
 #include "LvImagesCore.h"
+#include "slidefit_p.h"
 #include "slidewalk_p.h"
 
 #include <QPainter>
@@ -43,17 +44,7 @@ int truncClamped(double value)
     return static_cast<int>(value);
 }
 
-// Where the slide lands in the target rectangle. Degenerate geometry (an empty
-// rectangle, a slide of zero dots, sizes past the int range) is not drawable:
-// its records are still interpreted, but nothing is painted.
-struct SlideFit {
-    bool drawable = false;
-    int width = 0;  // w'
-    int height = 0; // h'
-    int viewportX = 0;
-    int viewportY = 0;
-    double scale = 0;
-};
+} // namespace
 
 SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY)
 {
@@ -110,6 +101,8 @@ QColor paletteColour(int number, QRgb background)
         return QColor(255 - red, 255 - green, 255 - blue);
     return QColor(red, green, blue);
 }
+
+namespace {
 
 // Carries out records on a painter. Polygon vertices collect between two
 // boundary records; the storage is kept from one polygon to the next.

@@ -1,14 +1,16 @@
 // Slides drawn into pictures for people: a raster image through the host's
-// own pixmap path, or an SVG document through the same record interpreter.
+// own pixmap path, or an SVG document in the slide's own units through the
+// same record walk.
 #include "LvImagesCore.h"
+#include "slidefit_p.h"
 #include "slideformat_p.h"
+#include "slidewalk_p.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgGenerator>
 
 #include <cmath>
+#include <vector>
 
 namespace lv {
 inline namespace v1 {
@@ -50,24 +52,166 @@ DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor backgr
     return DrawOutcome::Drawn;
 }
 
+namespace {
+
+// Lines are a hair over one pixel wide: a renderer draws a line of one pixel
+// or less as a hairline, without the square ends and corners that make it
+// cover the pixels the raster pen sets (and a line of no length not at all).
+// The hair adds under a tenth of a level of any pixel's colour.
+constexpr double kLineWidth = 1.001;
+
+// Corners are square, as the raster pen's pixels meet, and sharp ones cut
+// off rather than drawn as spikes the raster pen never makes. Qt's renderer
+// takes the join from each path, not from the group around it.
+const char *const kJoin = " stroke-linejoin=\"miter\" stroke-miterlimit=\"1.5\"";
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'g', 10);
+}
+
+QByteArray colourText(const QColor &colour)
+{
+    return colour.name(QColor::HexRgb).toLatin1();
+}
+
+// Writes the records as SVG in the slide's own units. Lines of one colour
+// drawn one after the other make one path, each run of connected lines one
+// subpath of it in relative steps, so that a slide of thousands of short
+// vectors costs a few bytes per vector. A polygon ends the path before it and
+// is a path of its own, so that the drawing order is the slide's.
+class SvgRecordWriter
+{
+public:
+    // dot: a thousandth of a pixel in slide units.
+    SvgRecordWriter(QByteArray *svg, QRgb background, double dot)
+        : m_svg(svg), m_background(background), m_dot("h" + number(dot))
+    {
+    }
+
+    void operator()(const SlideRecord &record)
+    {
+        switch (record.kind) {
+        case SlideRecordKind::Vector:
+        case SlideRecordKind::OffsetVector:
+        case SlideRecordKind::EndpointVector:
+            line(record.from, record.to);
+            break;
+        case SlideRecordKind::SolidFill:
+            fill(record.operands[0], record.operands[1]);
+            break;
+        case SlideRecordKind::Colour: {
+            const QColor colour = paletteColour(record.operands[0], m_background);
+            if (colour != m_colour)
+                endPath();
+            m_colour = colour;
+            break;
+        }
+        case SlideRecordKind::End:
+        case SlideRecordKind::Ignored:
+        case SlideRecordKind::Count:
+            break;
+        }
+    }
+
+    void endPath()
+    {
+        if (m_path.isEmpty())
+            return;
+        *m_svg += "<path stroke=\"" + colourText(m_colour) + "\"" + kJoin + " d=\"" + m_path + "\"/>\n";
+        m_path.clear();
+    }
+
+private:
+    void line(SlidePoint from, SlidePoint to)
+    {
+        if (m_path.isEmpty() || from.x != m_pen.x || from.y != m_pen.y)
+            m_path += "M" + QByteArray::number(from.x) + ' ' + QByteArray::number(from.y);
+        m_pen = to;
+        if (from.x == to.x && from.y == to.y) {
+            // A line of no length sets the pixel of its point, as the raster
+            // pen does. Its square ends draw that pixel only when the line has
+            // some length (Qt's renderer skips subpaths of none): a thousandth
+            // of a pixel.
+            m_path += m_dot;
+            m_pen = {-1, -1}; // the next line starts a subpath of its own
+            return;
+        }
+        m_path += "l" + QByteArray::number(qint64(to.x) - from.x) + ' ' + QByteArray::number(qint64(to.y) - from.y);
+    }
+
+    void fill(int32_t x, int32_t y)
+    {
+        if (y >= 0) {
+            if (m_vertices.size() < size_t(kMaxPolygonVertices))
+                m_vertices.push_back({x, y});
+            return;
+        }
+        if (m_vertices.empty())
+            return;
+        endPath();
+        QByteArray d = "M";
+        for (size_t i = 0; i < m_vertices.size(); ++i)
+            d += (i == 0 ? "" : " ") + QByteArray::number(m_vertices[i].x) + ' ' + QByteArray::number(m_vertices[i].y);
+        const QByteArray colour = colourText(m_colour);
+        *m_svg += "<path fill=\"" + colour + "\" fill-rule=\"evenodd\" stroke=\"" + colour + "\"" + kJoin + " d=\"" + d + "Z\"/>\n";
+        m_vertices.clear();
+    }
+
+    QByteArray *m_svg;
+    QRgb m_background;
+    QByteArray m_dot;
+    QColor m_colour = QColor(0, 0, 0);
+    QByteArray m_path;
+    SlidePoint m_pen{0, 0};
+    std::vector<SlidePoint> m_vertices;
+};
+
+} // namespace
+
 DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background, QByteArray *svg)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
+    if (!slide.data || !isKnownTestNumber(slide.testNumber))
+        return DrawOutcome::Rejected;
+    const bool swap = slide.testNumber == kTestNumberBig;
     const QRect r = drawingRect(size);
-    DrawOutcome outcome;
-    {
-        QPainter painter(&generator);
-        painter.fillRect(r, background);
-        outcome = paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), background.rgb());
-    }
-    if (outcome == DrawOutcome::Drawn)
-        *svg = buffer.data();
-    return outcome;
+    const SlideFit fit = fitSlide(r.left(), r.top(), r.right(), r.bottom(), slideWord(slide.highXDot, swap),
+                                  slideWord(slide.highYDot, swap));
+    // The view box is the picture in slide units, y up: a slide point (x, y)
+    // lands where the raster renderer puts it, (viewportX + x * scale,
+    // viewportY - y * scale), shifted by half a pixel so that a one-pixel
+    // line covers the pixels the raster pen sets rather than straddling two.
+    const double scale = fit.drawable ? fit.scale : 1.0;
+    const double left = -(fit.viewportX + 0.5) / scale;
+    const double top = -(fit.viewportY + 0.5) / scale;
+    const double width = size.width() / scale;
+    const double height = size.height() / scale;
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" baseProfile=\"tiny\" width=\""
+                          + QByteArray::number(size.width()) + "\" height=\"" + QByteArray::number(size.height())
+                          + "\" viewBox=\"" + number(left) + ' ' + number(top) + ' ' + number(width) + ' '
+                          + number(height) + "\" preserveAspectRatio=\"none\">\n";
+    // The background reaches a pixel past every edge, so that no smoothed
+    // edge of it lets a trace of anything behind the picture through.
+    const double pixel = 1.0 / scale;
+    document += "<rect x=\"" + number(left - pixel) + "\" y=\"" + number(top - pixel) + "\" width=\""
+                + number(width + 2 * pixel) + "\" height=\"" + number(height + 2 * pixel) + "\" fill=\""
+                + colourText(background) + "\"/>\n";
+    // Lines are (a hair over) one pixel wide, as the raster pen draws them,
+    // with square ends that reach over the end points' pixels.
+    document += "<g transform=\"scale(1 -1)\" fill=\"none\" stroke-width=\"" + number(kLineWidth / scale)
+                + "\" stroke-linecap=\"square\">\n";
+    QByteArray drawing;
+    SvgRecordWriter writer(&drawing, background.rgb(), 0.001 / scale);
+    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, writer);
+    if (walk.end == WalkEnd::Abandoned)
+        return DrawOutcome::Abandoned;
+    writer.endPath();
+    if (fit.drawable)
+        document += drawing;
+    document += "</g>\n</svg>\n";
+    *svg = document;
+    return DrawOutcome::Drawn;
 }
 
 } // namespace v1

@@ -130,10 +130,12 @@ TEST_F(BitmapTool, SaysWhyAnEntryCannotBeRenderedOrRead)
         {{QStringLiteral("render"), pics, QStringLiteral("BOGUS"), QStringLiteral("-o"), out},
          QStringLiteral("%1: its entry \"BOGUS\" (bmp) holds a picture of unknown size").arg(pics)},
         {{QStringLiteral("render"), pics, QStringLiteral("CUT"), QStringLiteral("-o"), out},
-         QStringLiteral("%1: its entry \"CUT\" claims 5000 bytes at position %2, but the file has %3 bytes")
+         QStringLiteral("%1: its entry \"CUT\" is cut short: it claims 5000 bytes at position %2, but the file "
+                        "ends at byte %3, %4 bytes into them")
              .arg(pics)
              .arg(builder.blockPosition(5))
-             .arg(fileSize)},
+             .arg(fileSize)
+             .arg(builder.build().size() - builder.blockPosition(5))},
         {{QStringLiteral("render"), pics, QStringLiteral("PHOTO"), QStringLiteral("-o"), svg},
          QStringLiteral("%1: a bitmap cannot be written as SVG: give a raster picture such as OUT.png").arg(svg)},
         {{QStringLiteral("info"), pics, QStringLiteral("Photo")},

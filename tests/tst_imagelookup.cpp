@@ -133,7 +133,10 @@ TEST(ImageLibraryListing, ShortDirectoryAndOverlongBlocksAreNamed)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes;
     EXPECT_FALSE(lv::readLibraryEntryBytes(file, listing.entries[0], &bytes, &why));
-    EXPECT_EQ(why, QStringLiteral("its entry \"BIG\" claims 1000000 bytes at position 288, but the file has 304 bytes"));
+    EXPECT_EQ(why, QStringLiteral("its entry \"BIG\" is cut short: it claims 1000000 bytes at position 288, but the "
+                                  "file ends at byte 304, 16 bytes into them"));
+    EXPECT_TRUE(listing.entries[0].cut);
+    EXPECT_EQ(listing.entries[0].size, 16);
 }
 
 // Block positions add up the sizes before them in 64 bits: a library whose

@@ -338,8 +338,8 @@ TEST_F(Tool, RenderSvgIsAnSvgDocumentOfTheSize)
     ASSERT_EQ(run.exitCode, 0) << run;
     const QByteArray document = readTestFile(svg);
     EXPECT_TRUE(document.contains("<svg")) << document.left(400).toStdString();
-    EXPECT_TRUE(document.contains("width=\"")) << document.left(400).toStdString();
-    EXPECT_TRUE(document.contains("viewBox=\"0 0 300 200\"")) << document.left(400).toStdString();
+    // The picture's size in pixels, the view box in the slide's own units.
+    EXPECT_TRUE(document.contains("width=\"300\" height=\"200\" viewBox=\"")) << document.left(400).toStdString();
     // Colour 1 and colour 3 of the slide.
     EXPECT_TRUE(document.contains("#ff0000"));
     EXPECT_TRUE(document.contains("#00ff00"));

@@ -169,7 +169,9 @@ const QCommandLineOption kFromListOption(QStringLiteral("from-list"),
 const Registration build(QStringLiteral("build"),
                          {QStringLiteral("build LIBRARY SLIDE... [--from-list FILE] [--force]"),
                           QStringLiteral("a slide library from slide files, in the order given"), commandBuild,
-                          {kFromListOption, kEncodingOption, kForceOption}});
+                          {kFromListOption, kEncodingOption, kForceOption},
+                          {QStringLiteral("lvimages build house.slb door.sld wall.sld"),
+                           QStringLiteral("ls slides/*.sld | sort > order.txt && lvimages build house.slb --from-list order.txt")}});
 
 } // namespace
 

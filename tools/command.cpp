@@ -3,9 +3,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageWriter>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace tool {
 
@@ -64,6 +66,9 @@ void refuseOverInputs(const QString &output, const QStringList &inputs)
 
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs)
 {
+    // Standard output replaces nothing.
+    if (output == QLatin1String("-"))
+        return;
     refuseOverInputs(output, inputs);
     const QFileInfo info(output);
     if ((info.exists() || info.isSymLink()) && !parser.isSet(kForceOption))
@@ -98,6 +103,7 @@ lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEn
 
 lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QString &library)
 {
+    refuseLibraryFromStandardInput(library);
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
     lv::LibraryListing listing;
     QString why;
@@ -140,11 +146,98 @@ QString outputPath(const QCommandLineParser &parser)
     return path;
 }
 
+namespace {
+
+void writeStandardOutputOrFail(const QByteArray &bytes)
+{
+    out().flush();
+    QFile file;
+    if (!file.open(stdout, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        failWith(QStringLiteral("-"), QStringLiteral("standard output cannot be written: %1").arg(file.errorString()));
+}
+
+} // namespace
+
 void writeFileOrFail(const QString &path, const QByteArray &bytes)
 {
+    if (isStandardStream(path)) {
+        writeStandardOutputOrFail(bytes);
+        return;
+    }
     QString why;
     if (!lv::writeFileDurably(path, bytes, &why))
         failWith(path, why);
+}
+
+bool isStandardStream(const QString &path)
+{
+    return path == QLatin1String("-");
+}
+
+void refuseLibraryFromStandardInput(const QString &path)
+{
+    if (isStandardStream(path))
+        failWith(path, QStringLiteral("a library cannot come from standard input: give its file"));
+}
+
+void writeBinaryOrFail(const QString &path, const QByteArray &bytes)
+{
+    if (isStandardStream(path) && isatty(STDOUT_FILENO))
+        failWith(path, QStringLiteral("standard output is a terminal: redirect it to a file or a pipe"));
+    writeFileOrFail(path, bytes);
+}
+
+QCommandLineOption formatOption()
+{
+    return QCommandLineOption(QStringLiteral("format"),
+                              QStringLiteral("Picture format: png, jpg, bmp, ... (default: the output's suffix; "
+                                             "png on standard output)."),
+                              QStringLiteral("FORMAT"));
+}
+
+QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path)
+{
+    if (parser.isSet(QStringLiteral("format")))
+        return parser.value(QStringLiteral("format")).toLower().toLatin1();
+    if (isStandardStream(path))
+        return QByteArrayLiteral("png");
+    return QFileInfo(path).suffix().toLower().toLatin1();
+}
+
+void writePictureOrFail(const QString &path, const QImage &picture, const QByteArray &format)
+{
+    if (!isStandardStream(path) && format == QFileInfo(path).suffix().toLower().toLatin1()) {
+        writePictureOrFail(path, picture);
+        return;
+    }
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        failWith(path, QStringLiteral("\"%1\" is not a picture format lvimages writes (give --format png, jpg, "
+                                      "bmp, ...)").arg(QString::fromLatin1(format)));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture))
+        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
+    writeBinaryOrFail(path, buffer.data());
+}
+
+QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool okW = false, okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.size() == 2 ? parts.at(1).toInt(&okH) : 0;
+    if (parts.size() != 2 || !okW || !okH || w < 1 || h < 1 || w > maxSide || h > maxSide)
+        failWith(QString(), QStringLiteral("%1 takes WIDTHxHEIGHT, each 1 to %2, not \"%3\"").arg(option).arg(maxSide).arg(text));
+    return QSize(w, h);
+}
+
+QColor parseColourOrFail(const QString &text)
+{
+    const QColor colour(text);
+    if (!colour.isValid())
+        failWith(QString(), QStringLiteral("\"%1\" is not a colour").arg(text));
+    return colour;
 }
 
 QByteArray readFileOrFail(const QString &path)
@@ -193,6 +286,18 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
 {
     const QStringList args = commandArguments(parser);
     QString why;
+    if (args.size() == 1 && isStandardStream(args.at(0))) {
+        slide.source = QStringLiteral("-");
+        QByteArray bytes = readFileOrFail(slide.source);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (lv::libraryKind(buffer) != lv::LibraryKind::Neither)
+            failWith(slide.source, QStringLiteral("it is a library, and a library cannot come from standard input: "
+                                                  "give its file and the name of a slide in it"));
+        if (!lv::readSlide(buffer, bytes.size(), slide.holder.slide, &why))
+            failWith(slide.source, why);
+        return;
+    }
     if (args.size() == 1) {
         slide.source = args.at(0);
         if (lv::readSlideFile(slide.source, slide.holder.slide, &why))
@@ -205,6 +310,7 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
     if (args.size() != 2)
         failWith(QString(), QStringLiteral("expected a slide file, or a library and the name of a slide in it"));
     const QString &library = args.at(0);
+    refuseLibraryFromStandardInput(library);
     slide.source = QStringLiteral("%1(%2)").arg(library, args.at(1));
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))

@@ -23,6 +23,7 @@ struct Command {
     QString summary; // one line for --help
     std::function<int(const QCommandLineParser &)> run;
     QList<QCommandLineOption> options; // options only this command takes
+    QStringList examples;              // whole command lines, for its --help
 };
 
 // Commands register themselves at start-up, one static Registration each.
@@ -97,6 +98,26 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
 
 // Written whole and durably through the core, in the format the suffix names.
 void writePictureOrFail(const QString &path, const QImage &picture);
+
+// "-" as a file stands for standard input or standard output.
+bool isStandardStream(const QString &path);
+// A library is read where it lies, never from standard input: fails with one
+// line when path is "-".
+void refuseLibraryFromStandardInput(const QString &path);
+// As writeFileOrFail, "-" writing to standard output, which must not be a
+// terminal: the bytes are not text.
+void writeBinaryOrFail(const QString &path, const QByteArray &bytes);
+// --format FORMAT: a picture's format where the output's name has no suffix
+// (a function: commands register it while static objects are being made).
+QCommandLineOption formatOption();
+// The format a picture is written in: --format, else the output's suffix,
+// else (standard output) PNG; lower case.
+QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path);
+// The picture written in that format; "-" writes it to standard output.
+void writePictureOrFail(const QString &path, const QImage &picture, const QByteArray &format);
+// WxH and a colour as options take them; a failure names the option.
+QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide);
+QColor parseColourOrFail(const QString &text);
 
 } // namespace tool
 

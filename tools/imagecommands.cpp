@@ -94,13 +94,19 @@ const QCommandLineOption kTypeOption(QStringLiteral("type"),
 
 const Registration create(QStringLiteral("create"),
                           {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide [--force]]"),
-                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption, kForceOption}});
+                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption, kForceOption},
+                           {QStringLiteral("lvimages create icons.ilb LOGO logo.png"),
+                            QStringLiteral("lvimages create plans.ilb DOOR door.sld --encoding big5")}});
 const Registration add(QStringLiteral("add"),
                        {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide [--force]]"),
-                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption, kForceOption}});
+                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption, kForceOption},
+                        {QStringLiteral("lvimages add icons.ilb DOOR door.sld"),
+                         QStringLiteral("lvimages add icons.ilb NOTE note.wmf --type metafile")}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
-                           QStringLiteral("remove entry NAME (exact case) or #N from an image library"), commandDelete, {kEncodingOption}});
+                           QStringLiteral("remove entry NAME (exact case) or #N from an image library"), commandDelete, {kEncodingOption},
+                           {QStringLiteral("lvimages delete icons.ilb DOOR"),
+                            QStringLiteral("lvimages delete icons.ilb '#2'")}});
 
 } // namespace
 

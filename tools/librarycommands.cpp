@@ -6,14 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace tool {
 
 namespace {
+
+// The sheet itself is bounded by the library; a cell no larger than this
+// keeps a one-entry sheet a picture a viewer opens.
+constexpr int kMaxCellSide = 4096;
 
 QString expectLibrary(const QStringList &args)
 {
@@ -35,12 +43,99 @@ QString typeWord(lv::ImageType type)
     return name ? QString::fromLatin1(name) : QStringLiteral("type-%1").arg(quint16(type));
 }
 
+const char *kindName(lv::LibraryKind kind)
+{
+    return kind == lv::LibraryKind::SlideLibrary ? "slide library" : "image library";
+}
+
+// What a slide entry's header and records say; none when it does not read.
+std::optional<lv::SlideSummary> slideSummary(QIODevice &file, const lv::LibraryEntry &entry, QString *why)
+{
+    if (entry.type != lv::ImageType::Slide)
+        return std::nullopt;
+    C_SLD holder;
+    if (!lv::readLibrarySlide(file, entry, holder.slide, why))
+        return std::nullopt;
+    return lv::summarizeSlide(holder.slide);
+}
+
+QJsonObject entryJson(const lv::LibraryListing &listing, int index, QIODevice &file)
+{
+    const lv::LibraryEntry &entry = listing.entries[size_t(index)];
+    QJsonObject object{
+        {QStringLiteral("position"), index + 1},
+        {QStringLiteral("name"), printableName(listing, entry)},
+        {QStringLiteral("nameHex"), QString::fromLatin1(entry.name.toHex())},
+        {QStringLiteral("type"), typeWord(entry.type)},
+        {QStringLiteral("offset"), entry.position},
+        {QStringLiteral("size"), entry.size},
+        {QStringLiteral("cut"), entry.cut},
+    };
+    QString why;
+    if (!lv::checkLibraryEntry(entry, listing.fileSize, &why)) {
+        object.insert(QStringLiteral("problem"), why);
+        return object;
+    }
+    if (const std::optional<lv::SlideSummary> s = slideSummary(file, entry, &why)) {
+        object.insert(QStringLiteral("highX"), s->header.highX);
+        object.insert(QStringLiteral("highY"), s->header.highY);
+        QJsonObject counts;
+        for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
+            counts.insert(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))), s->records[k]);
+        object.insert(QStringLiteral("records"), counts);
+    } else if (entry.type == lv::ImageType::Slide) {
+        object.insert(QStringLiteral("problem"), why);
+    }
+    return object;
+}
+
 int commandList(const QCommandLineParser &parser)
 {
-    const lv::LibraryListing listing = readListingOrFail(parser, expectLibrary(commandArguments(parser)));
-    for (const lv::LibraryEntry &entry : listing.entries)
+    const QString library = expectLibrary(commandArguments(parser));
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    QFile file(library);
+    const bool json = parser.isSet(QStringLiteral("json"));
+    const bool details = json || parser.isSet(QStringLiteral("long"));
+    if (details && !file.open(QIODevice::ReadOnly))
+        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    if (json) {
+        QJsonArray entries;
+        for (int i = 0; i < int(listing.entries.size()); ++i)
+            entries.append(entryJson(listing, i, file));
+        const QJsonObject document{
+            {QStringLiteral("library"), library},
+            {QStringLiteral("kind"), QLatin1String(kindName(listing.kind))},
+            {QStringLiteral("encoding"), listing.names().name()},
+            {QStringLiteral("fileSize"), listing.fileSize},
+            {QStringLiteral("entries"), entries},
+        };
+        out() << QJsonDocument(document).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+    // A cut entry shows the bytes the file still holds, so that the sizes
+    // stay numbers that add up to the file; one notice says what is missing.
+    int cut = 0;
+    QString firstCut;
+    for (const lv::LibraryEntry &entry : listing.entries) {
         out() << printableName(listing, entry) << '\t' << typeWord(entry.type) << '\t' << entry.position << '\t'
-              << entry.size << '\n';
+              << entry.size;
+        QString why;
+        if (entry.cut && cut++ == 0)
+            lv::checkLibraryEntry(entry, listing.fileSize, &firstCut);
+        if (parser.isSet(QStringLiteral("long"))) {
+            const std::optional<lv::SlideSummary> s = entry.cut ? std::nullopt : slideSummary(file, entry, &why);
+            if (s)
+                out() << '\t' << s->header.highX << '\t' << s->header.highY;
+            else
+                out() << "\t-\t-";
+        }
+        out() << '\n';
+    }
+    out().flush();
+    if (cut == 1)
+        notice(library, firstCut);
+    if (cut > 1)
+        notice(library, QStringLiteral("%1 entries are cut short; the first: %2").arg(cut).arg(firstCut));
     return 0;
 }
 
@@ -179,6 +274,7 @@ int commandExtract(const QCommandLineParser &parser)
 int commandSheet(const QCommandLineParser &parser)
 {
     const QString library = expectLibrary(commandArguments(parser));
+    refuseLibraryFromStandardInput(library);
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, {library});
     lv::SheetLayout layout;
@@ -189,30 +285,50 @@ int commandSheet(const QCommandLineParser &parser)
             failWith(QString(), QStringLiteral("--columns takes a number of at least 1, not \"%1\"")
                                     .arg(parser.value(QStringLiteral("columns"))));
     }
+    if (parser.isSet(QStringLiteral("cell")))
+        layout.picture = parseSizeOrFail(QStringLiteral("--cell"), parser.value(QStringLiteral("cell")), kMaxCellSide);
+    if (parser.isSet(QStringLiteral("background")))
+        layout.background = parseColourOrFail(parser.value(QStringLiteral("background")));
     QImage sheet;
     QString why;
     if (!lv::renderLibrarySheet(library, layout, &sheet, &why, nameEncoding(parser, lv::NameEncoding::automatic())))
         failWith(library, why);
-    writePictureOrFail(path, sheet);
+    writePictureOrFail(path, sheet, pictureFormat(parser, path));
     return 0;
 }
 
 const QCommandLineOption kColumnsOption(QStringLiteral("columns"),
                                         QStringLiteral("Cells side by side on a sheet (default: about as many as rows)."),
                                         QStringLiteral("N"));
+const QCommandLineOption kCellOption(QStringLiteral("cell"),
+                                     QStringLiteral("Drawing area of one cell (default: 160x120)."), QStringLiteral("WxH"));
+const QCommandLineOption kSheetBackgroundOption(QStringLiteral("background"),
+                                                QStringLiteral("Behind the drawings and the names, a name or #rrggbb "
+                                                               "(default: black, on a dark grey sheet)."),
+                                                QStringLiteral("COLOUR"), QStringLiteral("black"));
+const QCommandLineOption kJsonOption(QStringLiteral("json"),
+                                     QStringLiteral("Print the library and its entries as one JSON object."));
+const QCommandLineOption kLongOption(QStringLiteral("long"),
+                                     QStringLiteral("Add each slide's width and height (highX, highY) as two more columns."));
 
 const Registration list(QStringLiteral("list"),
-                        {QStringLiteral("list LIBRARY"),
+                        {QStringLiteral("list LIBRARY [--long | --json]"),
                          QStringLiteral("one line per entry: name, type, position and size, tab-separated"),
-                         commandList, {kEncodingOption}});
+                         commandList, {kLongOption, kJsonOption, kEncodingOption},
+                         {QStringLiteral("lvimages list house.slb --long"),
+                          QStringLiteral("lvimages list house.slb --json | jq -r '.entries[] | select(.type == \"slide\") | .name'")}});
 const Registration extract(QStringLiteral("extract"),
                            {QStringLiteral("extract LIBRARY [NAME...] -o DIR [--force]"),
                             QStringLiteral("the named entries (all by default) as files, byte for byte"),
-                            commandExtract, {kEncodingOption, kForceOption}});
+                            commandExtract, {kEncodingOption, kForceOption},
+                            {QStringLiteral("lvimages extract house.slb -o out/"),
+                             QStringLiteral("lvimages extract house.slb DOOR '#3' -o out/")}});
 const Registration sheet(QStringLiteral("sheet"),
-                         {QStringLiteral("sheet LIBRARY -o SHEET.png [--columns N] [--force]"),
+                         {QStringLiteral("sheet LIBRARY -o SHEET.png|- [--columns N] [--cell WxH] [--background COLOUR] [--format FORMAT] [--force]"),
                           QStringLiteral("every entry of a library drawn in a grid, its name under it"),
-                          commandSheet, {kColumnsOption, kEncodingOption, kForceOption}});
+                          commandSheet, {kColumnsOption, kCellOption, kSheetBackgroundOption, formatOption(), kEncodingOption, kForceOption},
+                          {QStringLiteral("lvimages sheet house.slb -o house.png"),
+                           QStringLiteral("lvimages sheet house.slb -o house.png --background white --columns 4 --cell 240x180")}});
 
 } // namespace
 

@@ -38,13 +38,9 @@ QStringList argumentsAsTyped(int argc, char *argv[])
     return arguments;
 }
 
-QString helpText(const QList<QCommandLineOption> &options)
+QString optionLines(const QList<QCommandLineOption> &options)
 {
-    QString text = QStringLiteral("Usage: lvimages COMMAND [ARGUMENTS]\n\n"
-                                  "Vector slides, slide libraries and image libraries.\n\nCommands:\n");
-    for (const auto &entry : tool::commandTable())
-        text += QStringLiteral("  %1\n      %2\n").arg(entry.second.usage, entry.second.summary);
-    text += QStringLiteral("\nOptions:\n");
+    QString text;
     for (const QCommandLineOption &option : options) {
         QStringList names;
         for (const QString &name : option.names())
@@ -53,6 +49,40 @@ QString helpText(const QList<QCommandLineOption> &options)
         if (!option.valueName().isEmpty())
             left += QLatin1Char(' ') + option.valueName();
         text += QStringLiteral("  %1 %2\n").arg(left.leftJustified(24), option.description());
+    }
+    return text;
+}
+
+QString helpText(const QList<QCommandLineOption> &options)
+{
+    QString text = QStringLiteral("Usage: lvimages COMMAND [ARGUMENTS]\n\n"
+                                  "Vector slides, slide libraries and image libraries.\n"
+                                  "lvimages help COMMAND (or lvimages COMMAND --help) shows one command's options "
+                                  "and examples.\n\nCommands:\n");
+    for (const auto &entry : tool::commandTable())
+        text += QStringLiteral("  %1\n      %2\n").arg(entry.second.usage, entry.second.summary);
+    text += QStringLiteral("\nOptions:\n") + optionLines(options);
+    return text;
+}
+
+// One command's usage, its own options (and -o where it writes a file) and
+// its examples.
+QString commandHelpText(const tool::Command &command, const QCommandLineOption &outputOption)
+{
+    QString summary = command.summary;
+    if (!summary.isEmpty())
+        summary[0] = summary.at(0).toUpper();
+    QString text = QStringLiteral("Usage: lvimages %1\n\n%2.\n").arg(command.usage, summary);
+    QList<QCommandLineOption> options;
+    if (command.usage.contains(QLatin1String(" -o ")))
+        options << outputOption;
+    options << command.options;
+    if (!options.isEmpty())
+        text += QStringLiteral("\nOptions:\n") + optionLines(options);
+    if (!command.examples.isEmpty()) {
+        text += QStringLiteral("\nExamples:\n");
+        for (const QString &example : command.examples)
+            text += QStringLiteral("  %1\n").arg(example);
     }
     return text;
 }
@@ -92,15 +122,27 @@ int main(int argc, char *argv[])
         err << "lvimages: " << parser.errorText() << " (see lvimages --help)\n";
         return 2;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
-        tool::out() << helpText(options);
+    const QStringList args = parser.positionalArguments();
+    // lvimages help [COMMAND], and lvimages COMMAND --help.
+    const bool helpCommand = !args.isEmpty() && args.at(0) == QLatin1String("help");
+    if (helpCommand || parser.isSet(QStringLiteral("help"))) {
+        const QStringList asked = args.mid(helpCommand ? 1 : 0);
+        if (asked.isEmpty()) {
+            tool::out() << helpText(options);
+            return 0;
+        }
+        const auto command = tool::commandTable().find(asked.at(0));
+        if (command == tool::commandTable().end()) {
+            err << "lvimages: unknown command \"" << asked.at(0) << "\" (see lvimages --help)\n";
+            return 2;
+        }
+        tool::out() << commandHelpText(command->second, options.at(0));
         return 0;
     }
     if (parser.isSet(QStringLiteral("version"))) {
         tool::out() << "lvimages " << LVIMAGES_VERSION << '\n';
         return 0;
     }
-    const QStringList args = parser.positionalArguments();
     if (args.isEmpty()) {
         err << "lvimages: no command given (see lvimages --help)\n";
         return 2;

@@ -2,7 +2,8 @@
 // dump, and make (text to slide).
 #include "command.h"
 
-#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tool {
 
@@ -21,11 +22,52 @@ QString endingOf(const lv::SlideSummary &s)
     return ending;
 }
 
+// The aspect ratio is stored as the ratio times ten million.
+double aspectRatio(quint32 stored)
+{
+    return stored / 1e7;
+}
+
+QJsonObject recordCountsJson(const lv::SlideSummary &s)
+{
+    QJsonObject counts;
+    for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
+        counts.insert(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))), s.records[k]);
+    return counts;
+}
+
+QJsonObject infoJson(const LoadedSlide &slide, const lv::SlideSummary &s)
+{
+    return QJsonObject{
+        {QStringLiteral("slide"), slide.source},
+        {QStringLiteral("highX"), s.header.highX},
+        {QStringLiteral("highY"), s.header.highY},
+        {QStringLiteral("byteOrder"), lv::byteOrderName(s.header.byteOrder)},
+        {QStringLiteral("level"), s.header.level},
+        {QStringLiteral("type"), s.header.type},
+        {QStringLiteral("id"), lv::slideIdText(s.header.id)},
+        {QStringLiteral("idHex"), QString::fromLatin1(s.header.id.toHex())},
+        {QStringLiteral("aspect"), aspectRatio(s.header.aspect)},
+        {QStringLiteral("aspectStored"), qint64(s.header.aspect)},
+        {QStringLiteral("hardwareFill"), s.header.hardwareFill},
+        {QStringLiteral("recordBytes"), slide.holder.slide.dataLength},
+        {QStringLiteral("records"), recordCountsJson(s)},
+        {QStringLiteral("polygons"), s.polygons},
+        {QStringLiteral("endRecord"), s.ended},
+        {QStringLiteral("abandoned"), s.abandoned},
+        {QStringLiteral("unreadBytes"), s.unreadBytes},
+    };
+}
+
 int commandInfo(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
     loadSlide(parser, slide);
     const lv::SlideSummary s = lv::summarizeSlide(slide.holder.slide);
+    if (parser.isSet(QStringLiteral("json"))) {
+        out() << QJsonDocument(infoJson(slide, s)).toJson(QJsonDocument::Indented);
+        return 0;
+    }
     QStringList counts;
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
         counts << QStringLiteral("%1 %2").arg(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k)))).arg(s.records[k]);
@@ -36,7 +78,7 @@ int commandInfo(const QCommandLineParser &parser)
           << "level: " << s.header.level << '\n'
           << "type: " << s.header.type << '\n'
           << "id: " << lv::slideIdText(s.header.id) << '\n'
-          << "aspect: " << s.header.aspect << '\n'
+          << "aspect: " << QString::number(aspectRatio(s.header.aspect), 'f', 4) << " (stored " << s.header.aspect << ")\n"
           << "hardware fill: " << s.header.hardwareFill << '\n'
           << "record bytes: " << slide.holder.slide.dataLength << '\n'
           << "records: " << counts.join(QStringLiteral(", ")) << '\n'
@@ -47,21 +89,7 @@ int commandInfo(const QCommandLineParser &parser)
 
 QSize parseSize(const QString &text)
 {
-    const QStringList parts = text.split(QLatin1Char('x'));
-    bool okW = false, okH = false;
-    const int w = parts.value(0).toInt(&okW);
-    const int h = parts.size() == 2 ? parts.at(1).toInt(&okH) : 0;
-    if (parts.size() != 2 || !okW || !okH || w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide)
-        failWith(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, each 1 to %1, not \"%2\"").arg(kMaxPictureSide).arg(text));
-    return QSize(w, h);
-}
-
-QColor parseColour(const QString &text)
-{
-    const QColor colour(text);
-    if (!colour.isValid())
-        failWith(QString(), QStringLiteral("\"%1\" is not a colour").arg(text));
-    return colour;
+    return parseSizeOrFail(QStringLiteral("--size"), text, kMaxPictureSide);
 }
 
 void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
@@ -72,9 +100,9 @@ void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
         failWith(source, QStringLiteral("it holds no slide to draw"));
 }
 
-bool isSvgPath(const QString &path)
+bool isSvg(const QByteArray &format)
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
+    return format == "svg";
 }
 
 void failOnNullPicture(const QImage &image, const QString &path, QSize size)
@@ -87,13 +115,14 @@ void failOnNullPicture(const QImage &image, const QString &path, QSize size)
 // is fitted as a slide would be.
 void renderBitmap(const QCommandLineParser &parser, const QImage &bitmap, const QString &path, QColor background)
 {
-    if (isSvgPath(path))
+    const QByteArray format = pictureFormat(parser, path);
+    if (isSvg(format))
         failWith(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
     const QSize size = parser.isSet(QStringLiteral("size")) ? parseSize(parser.value(QStringLiteral("size")))
                                                             : bitmap.size();
     const QImage image = lv::fitBitmapImage(bitmap, size, background);
     failOnNullPicture(image, path, size);
-    writePictureOrFail(path, image);
+    writePictureOrFail(path, image, format);
 }
 
 int commandRender(const QCommandLineParser &parser)
@@ -102,7 +131,7 @@ int commandRender(const QCommandLineParser &parser)
     loadSlide(parser, slide, Bitmaps::Decoded);
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, commandArguments(parser).mid(0, 1));
-    const QColor background = parseColour(parser.value(QStringLiteral("background")));
+    const QColor background = parseColourOrFail(parser.value(QStringLiteral("background")));
     if (!slide.bitmap.isNull()) {
         renderBitmap(parser, slide.bitmap, path, background);
         return 0;
@@ -110,7 +139,8 @@ int commandRender(const QCommandLineParser &parser)
     const QSize size = parser.isSet(QStringLiteral("size"))
                            ? parseSize(parser.value(QStringLiteral("size")))
                            : lv::slideImageSize(slide.holder.slide, kDefaultWidth);
-    if (isSvgPath(path)) {
+    const QByteArray format = pictureFormat(parser, path);
+    if (isSvg(format)) {
         QByteArray svg;
         failOnOutcome(lv::renderSlideSvg(slide.holder.slide, size, background, &svg), slide.source);
         writeFileOrFail(path, svg);
@@ -118,7 +148,7 @@ int commandRender(const QCommandLineParser &parser)
         QImage image;
         failOnOutcome(lv::renderSlideImage(slide.holder.slide, size, background, &image), slide.source);
         failOnNullPicture(image, path, size);
-        writePictureOrFail(path, image);
+        writePictureOrFail(path, image, format);
     }
     return 0;
 }
@@ -158,7 +188,7 @@ int commandMake(const QCommandLineParser &parser)
     QString why;
     if (!lv::slideFromText(text, order, &bytes, &why))
         failWith(args.at(0), why);
-    writeFileOrFail(path, bytes);
+    writeBinaryOrFail(path, bytes);
     return 0;
 }
 
@@ -166,16 +196,33 @@ const QCommandLineOption kSizeOption(QStringLiteral("size"), QStringLiteral("Pic
 const QCommandLineOption kBackgroundOption(QStringLiteral("background"), QStringLiteral("Picture background, a name or #rrggbb."), QStringLiteral("COLOUR"), QStringLiteral("black"));
 const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("Byte order of the slide made: little or big (default: the text's)."), QStringLiteral("ORDER"));
 
+const QCommandLineOption kInfoJsonOption(QStringLiteral("json"), QStringLiteral("Print the fields as one JSON object."));
+
 const Registration info(QStringLiteral("info"),
-                        {QStringLiteral("info SLIDE | LIBRARY NAME"), QStringLiteral("header fields and record counts"), commandInfo, {kEncodingOption}});
+                        {QStringLiteral("info SLIDE | LIBRARY NAME | - [--json]"),
+                         QStringLiteral("header fields and record counts (- reads the slide from standard input)"),
+                         commandInfo, {kInfoJsonOption, kEncodingOption},
+                         {QStringLiteral("lvimages info plan.sld"),
+                          QStringLiteral("lvimages info house.slb DOOR --json")}});
 const Registration render(QStringLiteral("render"),
-                          {QStringLiteral("render SLIDE | LIBRARY NAME -o OUT.png|OUT.svg [--size WxH] [--background COLOUR] [--force]"),
-                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture"), commandRender, {kSizeOption, kBackgroundOption, kEncodingOption, kForceOption}});
+                          {QStringLiteral("render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH] [--background COLOUR] [--force]"),
+                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from "
+                                          "standard input, -o - writes to standard output)"),
+                           commandRender, {kSizeOption, kBackgroundOption, formatOption(), kEncodingOption, kForceOption},
+                           {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
+                            QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});
 const Registration dump(QStringLiteral("dump"),
-                        {QStringLiteral("dump SLIDE | LIBRARY NAME [-o TEXT [--force]]"), QStringLiteral("every record as one line of text"), commandDump, {kEncodingOption, kForceOption}});
+                        {QStringLiteral("dump SLIDE | LIBRARY NAME | - [-o TEXT [--force]]"),
+                         QStringLiteral("every record as one line of text (- reads the slide from standard input)"),
+                         commandDump, {kEncodingOption, kForceOption},
+                         {QStringLiteral("lvimages dump plan.sld > plan.txt"),
+                          QStringLiteral("lvimages dump house.slb '#2' -o door.txt")}});
 const Registration make(QStringLiteral("make"),
-                        {QStringLiteral("make TEXT -o SLIDE [--order little|big] [--force]"),
-                         QStringLiteral("a slide from its text form (TEXT may be - for standard input)"), commandMake, {kOrderOption, kForceOption}});
+                        {QStringLiteral("make TEXT | - -o SLIDE | - [--order little|big] [--force]"),
+                         QStringLiteral("a slide from its text form (- reads standard input, -o - writes standard output)"),
+                         commandMake, {kOrderOption, kForceOption},
+                         {QStringLiteral("lvimages make plan.txt -o plan.sld --order big"),
+                          QStringLiteral("lvimages dump plan.sld | sed 's/^colour 7 /colour 1 /' | lvimages make - -o red.sld")}});
 
 } // namespace
 

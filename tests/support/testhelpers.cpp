@@ -6,17 +6,35 @@
 #include <QFile>
 #include <QProcess>
 
-ToolResult runLvImages(const QStringList &args)
+namespace {
+
+ToolResult runTool(const QStringList &args, const QByteArray *input)
 {
     QProcess process;
     process.start(QStringLiteral(LVIMAGES_TOOL), args);
     EXPECT_TRUE(process.waitForStarted());
+    if (input) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     EXPECT_TRUE(process.waitForFinished(60000));
     ToolResult run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+} // namespace
+
+ToolResult runLvImages(const QStringList &args)
+{
+    return runTool(args, nullptr);
+}
+
+ToolResult runLvImages(const QStringList &args, const QByteArray &input)
+{
+    return runTool(args, &input);
 }
 
 QString ScratchDirTest::write(const QString &name, const QByteArray &bytes) const

@@ -26,6 +26,8 @@ struct ToolResult {
 };
 
 ToolResult runLvImages(const QStringList &args);
+// The same with input on standard input, which then ends.
+ToolResult runLvImages(const QStringList &args, const QByteArray &input);
 
 // Writes bytes to path, failing the test on error.
 void writeTestFile(const QString &path, const QByteArray &bytes);

@@ -1,0 +1,36 @@
+// Where a slide lands in a picture and the colours it is drawn in: shared by
+// the raster renderer and the SVG writer, so that both draw the same picture.
+#ifndef LV_SLIDEFIT_P_H
+#define LV_SLIDEFIT_P_H
+
+#include <QColor>
+
+#include <cstdint>
+
+namespace lv {
+inline namespace v1 {
+
+// Where the slide lands in the target rectangle. Degenerate geometry (an empty
+// rectangle, a slide of zero dots, sizes past the int range) is not drawable:
+// its records are still interpreted, but nothing is painted.
+struct SlideFit {
+    bool drawable = false;
+    int width = 0;  // w'
+    int height = 0; // h'
+    int viewportX = 0;
+    int viewportY = 0;
+    double scale = 0;
+};
+
+// The slide of highX by highY dots fitted into (x1, y1)-(x2, y2): scaled
+// uniformly, centred along the other axis, its Y axis up from viewportY.
+SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY);
+
+// The colour of a palette number; one equal to the background is drawn in its
+// complement.
+QColor paletteColour(int number, QRgb background);
+
+} // namespace v1
+} // namespace lv
+
+#endif
