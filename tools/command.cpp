@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tool {
@@ -89,6 +90,65 @@ int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, c
                             .arg(chosen.front() + 1));
     }
     return chosen.front();
+}
+
+std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryListing &listing, const QStringList &typed)
+{
+    std::vector<int> chosen;
+    for (const QString &name : typed) {
+        std::vector<int> picked;
+        if (lv::NameCodec::isPattern(name)) {
+            QString why;
+            const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(name, listing.names(), &why);
+            if (!selector)
+                failWith(QString(), why);
+            picked = lv::selectLibraryEntries(listing, *selector);
+            if (picked.empty())
+                failWith(library, lv::noSuchEntry(listing, *selector));
+        } else {
+            picked.push_back(pickEntryOrFail(library, listing, name));
+        }
+        for (const int index : picked)
+            if (std::find(chosen.begin(), chosen.end(), index) == chosen.end())
+                chosen.push_back(index);
+    }
+    return chosen;
+}
+
+// A name is outside input, so nothing in it may lead out of the chosen
+// directory.
+QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
+{
+    QString name = listing.names().label(entry.name, lv::localeEncoding());
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    return name;
+}
+
+QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
+{
+    QString candidate = name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
+         mark.prepend(QLatin1Char('~')))
+        candidate = name.left(dot) + mark + name.mid(dot);
+    taken.insert(candidate.toLower());
+    return candidate;
+}
+
+QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
+                      QSet<QString> &taken)
+{
+    const QString name = distinctFileName(ownName, index, taken);
+    if (name != ownName)
+        notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
+                            .arg(index + 1)
+                            .arg(listing.names().display(listing.entries[size_t(index)].name, lv::localeEncoding()),
+                                 name, ownName));
+    return name;
 }
 
 QStringList commandArguments(const QCommandLineParser &parser)
@@ -176,7 +236,14 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
     if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
         failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
     const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const lv::LibraryEntry entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
+    loadLibraryEntry(file, library, listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))], slide,
+                     bitmaps);
+}
+
+void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntry &entry, LoadedSlide &slide,
+                      Bitmaps bitmaps)
+{
+    QString why;
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
         if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
             failWith(library, why);
