@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kEntries = 300;
@@ -168,17 +170,30 @@ bool barePictureIsTheSame()
            && QImage(tool).convertToFormat(QImage::Format_RGB32) == QImage(bare).convertToFormat(QImage::Format_RGB32);
 }
 
+// CPU seconds that finished child processes have used so far.
+double childCpuSeconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// lvimages' own CPU time per picture, beside the wall time: on a machine
+// shared with other work, two threads can be only as much faster as the
+// second core is free.
 void BM_ToolRenderLibrary(benchmark::State &state)
 {
     const Fixture &f = Fixture::get();
     const QString out = f.path(QStringLiteral("library/"));
     const QStringList arguments{QStringLiteral("render"), QStringLiteral("--all"), f.path(QStringLiteral("drawings.slb")),
                                 QStringLiteral("-o"), out, QStringLiteral("-j"), QString::number(state.range(0))};
+    const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         if (!run(QStringLiteral(LVIMAGES_TOOL), arguments, Dispatch(state.range(1))))
             state.SkipWithError("lvimages render failed");
     }
     state.counters["pictures"] = double(QDir(out).entryList(QDir::Files).size());
+    state.counters["tool_cpu_ms_per_picture"] = (childCpuSeconds() - cpuBefore) * 1e3 / kEntries / double(state.iterations());
 }
 BENCHMARK(BM_ToolRenderLibrary)
     ->ArgNames({"jobs", "dispatch"})

@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -390,6 +392,75 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
     return commit(out, error);
 }
 
+// Removes every entry whose stored name picks answers true for, in one
+// rewrite; their stored names go to *removedNames.
+bool deleteEveryEntry(const QString &library, const std::function<bool(const QByteArray &)> &picks,
+                      const QString &notFound, std::vector<QByteArray> *removedNames, QString *error)
+{
+    Change change;
+    if (!change.begin(library, error))
+        return false;
+    QFile &source = change.source;
+
+    ImageLibHeader header;
+    if (!readRewritableHeader(source, header, error))
+        return false;
+    const int32_t count = headerCount(header);
+    // The directory is read first, one entry at a time (a count that lies
+    // allocates nothing), so that the new header can hold the new count.
+    std::vector<ImageLibEntry> entries;
+    std::vector<bool> removed;
+    qint64 blocks = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ImageLibEntry entry;
+        if (!readExactly(source, &entry, sizeof entry))
+            return failWith(error, kReadFailed);
+        entries.push_back(entry);
+        removed.push_back(picks(storedName(entry)));
+        blocks += entrySize(entry);
+    }
+    const int32_t removedCount = int32_t(std::count(removed.begin(), removed.end(), true));
+    if (removedCount == 0)
+        return failWith(error, notFound);
+    if (!checkDataArea(source, count, blocks, error))
+        return false;
+    QSaveFile out(change.paths.canonical);
+    if (!openReplacement(out, error))
+        return false;
+    ImageLibHeader shrunk = header;
+    setHeaderCount(shrunk, count - removedCount);
+    if (!writeAll(out, &shrunk, sizeof shrunk))
+        return failWith(error, kWriteFailed);
+    uint32_t earlier = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (removed[i]) {
+            ++earlier;
+            continue;
+        }
+        ImageLibEntry entry = entries[i];
+        // Unsigned, as in deleteEntry.
+        setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) - earlier));
+        if (!writeAll(out, &entry, sizeof entry))
+            return failWith(error, kWriteFailed);
+    }
+    // The blocks lie in directory order; a removed one is skipped.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qint64 size = entrySize(entries[i]);
+        const bool copied = removed[i] ? source.seek(source.pos() + size) : copyBytes(source, out, size);
+        if (!copied)
+            return failWith(error, copyFailure(out));
+    }
+    if (!copyBytes(source, out, source.size() - source.pos()))
+        return failWith(error, copyFailure(out));
+    if (!commit(out, error))
+        return false;
+    if (removedNames)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (removed[i])
+                removedNames->push_back(storedName(entries[i]));
+    return true;
+}
+
 bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
                    QString *error)
 {
@@ -472,6 +543,23 @@ bool deleteImageEntry(const QString &library, const QString &typed, const NameCo
                                    .arg(typed, names.name(), selector->unwritableWhy));
     return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
                        exactNotFound(typed), error);
+}
+
+bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
+                        std::vector<QByteArray> *deleted, QString *error)
+{
+    if (!checkArguments(library, pattern, error))
+        return false;
+    const std::optional<EntrySelector> selector = parseEntryPattern(pattern, names, error);
+    if (!selector)
+        return false;
+    if (selector->kind != EntrySelector::Kind::Pattern)
+        return deleteImageEntry(library, pattern, names, error);
+    if (!selector->name)
+        return failWith(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
+                                   .arg(pattern, names.name(), selector->unwritableWhy));
+    return deleteEveryEntry(library, [&](const QByteArray &stored) { return names.matchesPattern(stored, pattern); },
+                            QStringLiteral("no entry's name matches \"%1\"").arg(pattern), deleted, error);
 }
 
 bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,

@@ -398,6 +398,12 @@ LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typ
                                       QString *error);
 LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
                                         const QString &dataFile, ImageType type, QString *error);
+// Removes every entry whose name matches pattern (NameCodec::matchesPattern:
+// "*" and "?", ASCII letters in either case) in one rewrite; a pattern
+// without wildcards is deleteImageEntry's NAME, =NAME or #N. For a pattern,
+// the stored names removed go to *deleted, in directory order.
+LVIMAGES_EXPORT bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
+                                        std::vector<QByteArray> *deleted, QString *error);
 // The image type a data file's content suggests: a slide, a placeable
 // metafile, a bitmap for anything the picture decoder reads; none otherwise.
 LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile);

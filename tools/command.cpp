@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace tool {
 
@@ -149,6 +151,28 @@ QString entryFileName(const QString &library, const lv::LibraryListing &listing,
                             .arg(listing.names().display(listing.entries[size_t(index)].name, lv::localeEncoding()),
                                  name, ownName));
     return name;
+}
+
+namespace {
+char **programArguments = nullptr;
+}
+
+void keepProgramArguments(char *argv[])
+{
+    programArguments = argv;
+}
+
+void runAgainWithSse2Drawing()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!programArguments || std::getenv("QT_NO_CPU_FEATURE") || !__builtin_cpu_supports("avx2"))
+        return;
+    if (setenv("QT_NO_CPU_FEATURE", "avx2", 1) != 0)
+        return;
+    execv("/proc/self/exe", programArguments);
+    // Not run again: Qt's own choice stands, and the variable is read by
+    // nobody.
+#endif
 }
 
 QStringList commandArguments(const QCommandLineParser &parser)

@@ -77,6 +77,15 @@ QString distinctFileName(const QString &name, int index, QSet<QString> &taken);
 QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
                       QSet<QString> &taken);
 
+// The arguments the program was started with, kept for runAgainWithSse2Drawing.
+void keepProgramArguments(char *argv[]);
+// Qt 5 chooses its drawing routines once, while its library loads, from the
+// CPU and the variable QT_NO_CPU_FEATURE, so that setting the variable in the
+// program is too late. Where Qt would draw with AVX2 and the user has not set
+// the variable (even empty), the program is run again, with the same
+// arguments, with Qt's AVX2 routines turned off; otherwise this returns.
+void runAgainWithSse2Drawing();
+
 // Arguments after the command name.
 QStringList commandArguments(const QCommandLineParser &parser);
 // The -o value; failing when there is none.

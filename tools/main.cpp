@@ -6,10 +6,7 @@
 #include <QGuiApplication>
 #include <QTextCodec>
 
-#include <cstdlib>
-#include <cstring>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -60,41 +57,11 @@ QString helpText(const QList<QCommandLineOption> &options)
     return text;
 }
 
-// Qt 5 chooses its drawing routines once, while its library loads (before
-// main), from the CPU and the variable QT_NO_CPU_FEATURE; setting the
-// variable here would be too late. On some CPUs, virtual ones among them,
-// Qt's AVX2 fill of a one-pixel span (every pixel of a thin line is one) is
-// about ten times slower than its SSE2 fill, and it does not gain from a
-// second thread, while the pixels are the same (bench/README.md,
-// bench_render). So render, when the user has not set the variable, runs
-// itself again with Qt's AVX2 routines turned off. A user who sets it, even
-// empty, keeps Qt's own choice.
-void preferSse2Drawing(int argc, char *argv[])
-{
-#if defined(__x86_64__) || defined(__i386__)
-    const char *command = nullptr;
-    for (int i = 1; i < argc && !command; ++i)
-        if (argv[i][0] != '-')
-            command = argv[i];
-    if (!command || std::strcmp(command, "render") != 0 || std::getenv("QT_NO_CPU_FEATURE")
-        || !__builtin_cpu_supports("avx2"))
-        return;
-    if (setenv("QT_NO_CPU_FEATURE", "avx2", 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // Not run again: Qt's own choice stands, and the variable set above is
-    // read by nobody.
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-#endif
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    preferSse2Drawing(argc, argv);
+    tool::keepProgramArguments(argv);
     qInstallMessageHandler(quietQtMessages);
     // Drawing needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -343,6 +343,12 @@ private:
 
 int commandRenderMany(const QCommandLineParser &parser)
 {
+    // On some CPUs, virtual ones among them, Qt's AVX2 fill of a one-pixel
+    // span (every pixel of a thin line is one) is about ten times slower than
+    // its SSE2 fill, with the same pixels, and it gains little from a second
+    // thread; running again costs a start-up, which many pictures repay
+    // (bench/README.md, bench_render). One picture is drawn as Qt chose.
+    runAgainWithSse2Drawing();
     const QString directory = parser.value(QStringLiteral("output"));
     if (directory.isEmpty())
         failWith(QString(), QStringLiteral("no output directory given (-o DIR/)"));
