@@ -4,7 +4,8 @@
 // drawing the same lines and polygons into a QImage and saving the PNG. Each
 // under three choices of Qt's drawing routines (QT_NO_CPU_FEATURE): not set,
 // so that lvimages chooses; "avx2", Qt's SSE2 routines; and set empty, Qt's
-// own choice, AVX2 on this machine.
+// own choice, AVX2 on this machine. BM_ToolStart is what running lvimages
+// again costs.
 #include "LvImagesCore.h"
 #include "benchratio.h"
 #include "slidebuilder.h"
@@ -225,6 +226,16 @@ void BM_BarePainterOne(benchmark::State &state)
     state.counters["same_pixels"] = same ? 1 : 0;
 }
 BENCHMARK(BM_BarePainterOne)->ArgName("dispatch")->DenseRange(Unset, QtOwn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What running lvimages again costs: a process that starts Qt and stops.
+void BM_ToolStart(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (!run(QStringLiteral(LVIMAGES_TOOL), {QStringLiteral("--version")}, Sse2))
+            state.SkipWithError("lvimages --version failed");
+    }
+}
+BENCHMARK(BM_ToolStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using lvbench::Clock;
 using lvbench::Ratio;
