@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QMutex>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -97,7 +97,13 @@ bool writeRendering(const LoadedSlide &slide, const Settings &settings, const QS
     lv::DrawOutcome outcome;
     if (isSvgPath(path)) {
         QByteArray svg;
-        outcome = lv::renderSlideSvg(slide.holder.slide, size, settings.background, &svg);
+        {
+            // Qt lets threads paint at once on QImage, QPrinter and QPicture
+            // only: SVG documents are made one at a time (and written at once).
+            static std::mutex svgPainting;
+            const std::lock_guard<std::mutex> lock(svgPainting);
+            outcome = lv::renderSlideSvg(slide.holder.slide, size, settings.background, &svg);
+        }
         if (outcome != lv::DrawOutcome::Rejected)
             writeFileOrFail(path, svg);
     } else {
@@ -298,7 +304,7 @@ public:
 
     void done(const QString &line)
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         ++m_done;
         if (!line.isEmpty()) {
             eraseBar();
@@ -311,7 +317,7 @@ public:
 
     void finish()
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         eraseBar();
     }
 
@@ -334,7 +340,7 @@ private:
             QTextStream(stderr) << "\r\x1b[K";
     }
 
-    QMutex m_mutex;
+    std::mutex m_mutex;
     const int m_total;
     const bool m_onTerminal;
     int m_done = 0;
