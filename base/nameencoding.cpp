@@ -361,6 +361,132 @@ NameCodec chooseNameCodec(const NameEncoding &encoding, const std::vector<QByteA
     return NameCodec(detectNameEncoding(names));
 }
 
+namespace {
+
+// One piece of a pattern: a character's bytes, or a wildcard.
+struct PatternPiece {
+    enum class Kind {
+        Character,
+        AnyOne,
+        AnyRun,
+    };
+    Kind kind;
+    QByteArray bytes;
+};
+
+// Bytes cut into the characters of an encoding.
+std::vector<QByteArray> characters(const NameCodec &codec, const QByteArray &bytes)
+{
+    std::vector<QByteArray> cut;
+    int at = 0;
+    for (const int length : codec.characterLengths(bytes)) {
+        cut.push_back(bytes.mid(at, length));
+        at += length;
+    }
+    return cut;
+}
+
+bool sameCharacter(const QByteArray &a, const QByteArray &b)
+{
+    if (a == b)
+        return true;
+    return a.size() == 1 && b.size() == 1 && isAsciiLetter(a.at(0)) && isAsciiLetter(b.at(0))
+           && (a.at(0) ^ b.at(0)) == 0x20;
+}
+
+// The pattern's pieces; none when its text cannot be written in codec.
+std::optional<std::vector<PatternPiece>> patternPieces(const NameCodec &codec, const QString &pattern,
+                                                       QString *error)
+{
+    std::vector<PatternPiece> pieces;
+    QString text;
+    const auto flushText = [&]() {
+        if (text.isEmpty())
+            return true;
+        const std::optional<QByteArray> bytes = codec.parse(text, error);
+        if (!bytes)
+            return false;
+        for (const QByteArray &character : characters(codec, *bytes))
+            pieces.push_back({PatternPiece::Kind::Character, character});
+        text.clear();
+        return true;
+    };
+    for (int i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            text += c;
+            text += pattern.at(++i);
+        } else if (c == QLatin1Char('*') || c == QLatin1Char('?')) {
+            if (!flushText())
+                return std::nullopt;
+            pieces.push_back({c == QLatin1Char('*') ? PatternPiece::Kind::AnyRun : PatternPiece::Kind::AnyOne, {}});
+        } else {
+            text += c;
+        }
+    }
+    if (!flushText())
+        return std::nullopt;
+    return pieces;
+}
+
+} // namespace
+
+bool NameCodec::isPattern(const QString &typed)
+{
+    for (int i = 0; i < typed.size(); ++i) {
+        if (typed.at(i) == QLatin1Char('\\'))
+            ++i;
+        else if (typed.at(i) == QLatin1Char('*') || typed.at(i) == QLatin1Char('?'))
+            return true;
+    }
+    return false;
+}
+
+bool NameCodec::matchesPattern(const QByteArray &stored, const QString &pattern) const
+{
+    const std::optional<std::vector<PatternPiece>> pieces = patternPieces(*this, pattern, nullptr);
+    if (!pieces)
+        return false;
+    const std::vector<QByteArray> name = characters(*this, stored);
+    // Greedy matching that goes back to the last "*" on a mismatch, letting
+    // it take one character more.
+    size_t p = 0, n = 0;
+    size_t runPiece = pieces->size(), runName = 0;
+    while (n < name.size()) {
+        const PatternPiece *piece = p < pieces->size() ? &(*pieces)[p] : nullptr;
+        if (piece && (piece->kind == PatternPiece::Kind::AnyOne
+                      || (piece->kind == PatternPiece::Kind::Character && sameCharacter(piece->bytes, name[n])))) {
+            ++p;
+            ++n;
+        } else if (piece && piece->kind == PatternPiece::Kind::AnyRun) {
+            runPiece = p++;
+            runName = n;
+        } else if (runPiece < pieces->size()) {
+            p = runPiece + 1;
+            n = ++runName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pieces->size() && (*pieces)[p].kind == PatternPiece::Kind::AnyRun)
+        ++p;
+    return p == pieces->size();
+}
+
+std::optional<EntrySelector> parseEntryPattern(const QString &typed, const NameCodec &codec, QString *error)
+{
+    if (typed.startsWith(QLatin1Char('#')) || typed.startsWith(QLatin1Char('=')) || !NameCodec::isPattern(typed))
+        return parseEntrySelector(typed, codec, error);
+    EntrySelector selector;
+    selector.kind = EntrySelector::Kind::Pattern;
+    selector.typed = typed;
+    // The name stays set while the pattern's text can be written, as for a
+    // name, so that noSuchEntry can say why nothing matches.
+    if (patternPieces(codec, typed, &selector.unwritableWhy))
+        selector.name = QByteArray();
+    return selector;
+}
+
 std::optional<EntrySelector> parseEntrySelector(const QString &typed, const NameCodec &codec, QString *error)
 {
     EntrySelector selector;

@@ -23,6 +23,7 @@ struct RatioSpec {
     std::string measured;
     std::string baseline;
     double goal;
+    Clock clock;
 };
 
 std::vector<RatioSpec> &registeredRatios()
@@ -43,28 +44,33 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
                 m_seconds[run.benchmark_name()].push_back(run.cpu_accumulated_time
                                                           / double(run.iterations));
+                m_wallSeconds[run.benchmark_name()].push_back(run.real_accumulated_time
+                                                              / double(run.iterations));
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     // The median over repetitions (--benchmark_repetitions), or the one run.
-    bool medianSeconds(const std::string &name, double *seconds) const
+    bool medianSeconds(const std::string &name, Clock clock, double *seconds) const
     {
-        const auto found = m_seconds.find(name);
-        if (found == m_seconds.end())
+        const auto &times = clock == Clock::Wall ? m_wallSeconds : m_seconds;
+        const auto found = times.find(name);
+        if (found == times.end())
             return false;
-        std::vector<double> times = found->second;
-        std::sort(times.begin(), times.end());
-        const size_t middle = times.size() / 2;
-        *seconds = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+        std::vector<double> sorted = found->second;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t middle = sorted.size() / 2;
+        *seconds = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
         return true;
     }
 
 private:
     std::map<std::string, std::vector<double>> m_seconds;
+    std::map<std::string, std::vector<double>> m_wallSeconds;
 };
 
 // Ratios whose benchmarks were filtered out are left out.
@@ -79,20 +85,20 @@ void printRatios(const TimeRecorder &recorder)
     size_t labelWidth = 0;
     for (const RatioSpec &ratio : registeredRatios()) {
         Line line{&ratio, 0, 0};
-        if (recorder.medianSeconds(ratio.measured, &line.measured)
-            && recorder.medianSeconds(ratio.baseline, &line.baseline) && line.baseline > 0) {
+        if (recorder.medianSeconds(ratio.measured, ratio.clock, &line.measured)
+            && recorder.medianSeconds(ratio.baseline, ratio.clock, &line.baseline) && line.baseline > 0) {
             lines.push_back(line);
             labelWidth = std::max(labelWidth, ratio.label.size());
         }
     }
     if (lines.empty())
         return;
-    std::printf("\nRatios (median CPU time per iteration):\n");
+    std::printf("\nRatios (median time per iteration; CPU time unless marked wall):\n");
     for (const Line &line : lines) {
         const RatioSpec &ratio = *line.ratio;
         const double value = line.measured / line.baseline;
-        std::printf("  %-*s %6.2fx  (%.3f ms / %.3f ms)", int(labelWidth), ratio.label.c_str(),
-                    value, line.measured * 1e3, line.baseline * 1e3);
+        std::printf("  %-*s %6.2fx  (%.3f ms / %.3f ms%s)", int(labelWidth), ratio.label.c_str(),
+                    value, line.measured * 1e3, line.baseline * 1e3, ratio.clock == Clock::Wall ? ", wall" : "");
         if (ratio.goal > 0)
             std::printf("  goal %.2fx: %s", ratio.goal, value <= ratio.goal ? "met" : "MISSED");
         std::printf("\n");
@@ -101,9 +107,9 @@ void printRatios(const TimeRecorder &recorder)
 
 } // namespace
 
-Ratio::Ratio(const char *label, const char *measured, const char *baseline, double goal)
+Ratio::Ratio(const char *label, const char *measured, const char *baseline, double goal, Clock clock)
 {
-    registeredRatios().push_back({label, measured, baseline, goal});
+    registeredRatios().push_back({label, measured, baseline, goal, clock});
 }
 
 } // namespace lvbench

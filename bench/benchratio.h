@@ -10,10 +10,17 @@ namespace lvbench {
 //                                       "BM_Render/strokes", "BM_Baseline/strokes", 1.3);
 // Names are the benchmarks' names as the console lists them. A goal above 0
 // adds whether the ratio stays within it.
+// Ratios compare CPU time; whole processes and work spread over threads are
+// compared in wall time (the benchmarks then use UseRealTime()).
+enum class Clock {
+    Cpu,
+    Wall,
+};
+
 class Ratio
 {
 public:
-    Ratio(const char *label, const char *measured, const char *baseline, double goal = 0);
+    Ratio(const char *label, const char *measured, const char *baseline, double goal = 0, Clock clock = Clock::Cpu);
 };
 
 } // namespace lvbench

@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -340,10 +342,11 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
     return commit(out, error);
 }
 
-// Removes the first entry that picks answers true for, given its index and
-// stored name; notFound is the sentence when none does.
-bool deleteEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
-                 const QString &notFound, QString *error)
+// Removes every entry that picks answers true for, given its index and
+// stored name, in one rewrite; notFound is the sentence when none does. The
+// stored names removed go to *removedNames.
+bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
+                      const QString &notFound, std::vector<QByteArray> *removedNames, QString *error)
 {
     Change change;
     if (!change.begin(library, error))
@@ -354,44 +357,79 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
     if (!readRewritableHeader(source, header, error))
         return false;
     const int32_t count = headerCount(header);
-    QSaveFile out(change.paths.canonical);
-    if (!openReplacement(out, error))
-        return false;
-    ImageLibHeader shrunk = header;
-    setHeaderCount(shrunk, count - 1);
-    if (!writeAll(out, &shrunk, sizeof shrunk))
-        return failWith(error, kWriteFailed);
-
-    bool found = false;
-    qint64 before = 0, removed = 0, after = 0;
+    // The directory is read first, one entry at a time (a count that lies
+    // allocates nothing), so that the new header can hold the new count.
+    std::vector<ImageLibEntry> entries;
+    std::vector<bool> removed;
+    qint64 blocks = 0;
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
         if (!readExactly(source, &entry, sizeof entry))
             return failWith(error, kReadFailed);
-        if (!found && picks(i, storedName(entry))) {
-            found = true;
-            removed = entrySize(entry);
+        entries.push_back(entry);
+        removed.push_back(picks(i, storedName(entry)));
+        blocks += entrySize(entry);
+    }
+    const int32_t removedCount = int32_t(std::count(removed.begin(), removed.end(), true));
+    if (removedCount == 0)
+        return failWith(error, notFound);
+    if (!checkDataArea(source, count, blocks, error))
+        return false;
+    QSaveFile out(change.paths.canonical);
+    if (!openReplacement(out, error))
+        return false;
+    ImageLibHeader shrunk = header;
+    setHeaderCount(shrunk, count - removedCount);
+    if (!writeAll(out, &shrunk, sizeof shrunk))
+        return failWith(error, kWriteFailed);
+    uint32_t earlier = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (removed[i]) {
+            ++earlier;
             continue;
         }
-        if (found) {
-            // Unsigned, so that a stored ordinal of INT32_MIN wraps instead of
-            // overflowing; nobody reads ordinals.
-            setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) - 1u));
-            after += entrySize(entry);
-        } else {
-            before += entrySize(entry);
-        }
+        ImageLibEntry entry = entries[i];
+        // Unsigned, so that a stored ordinal of INT32_MIN wraps instead of
+        // overflowing; nobody reads ordinals.
+        setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) - earlier));
         if (!writeAll(out, &entry, sizeof entry))
             return failWith(error, kWriteFailed);
     }
-    if (!found)
-        return failWith(error, notFound);
-    if (!checkDataArea(source, count, before + removed + after, error))
-        return false;
-    if (!copyBytes(source, out, before) || !source.seek(source.pos() + removed)
-        || !copyBytes(source, out, source.size() - source.pos()))
+    // The blocks lie in directory order: each run of kept blocks is copied
+    // whole, each removed block skipped, and bytes after the last block kept.
+    qint64 kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!removed[i]) {
+            kept += entrySize(entries[i]);
+            continue;
+        }
+        if (!copyBytes(source, out, kept) || !source.seek(source.pos() + entrySize(entries[i])))
+            return failWith(error, copyFailure(out));
+        kept = 0;
+    }
+    if (!copyBytes(source, out, source.size() - source.pos()))
         return failWith(error, copyFailure(out));
-    return commit(out, error);
+    if (!commit(out, error))
+        return false;
+    if (removedNames)
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (removed[i])
+                removedNames->push_back(storedName(entries[i]));
+    return true;
+}
+
+// Removes the first entry that picks answers true for.
+bool deleteEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
+                 const QString &notFound, QString *error)
+{
+    bool taken = false;
+    const auto first = [&](int32_t index, const QByteArray &stored) {
+        if (taken || !picks(index, stored))
+            return false;
+        taken = true;
+        return true;
+    };
+    return deleteEveryEntry(library, first, notFound, nullptr, error);
 }
 
 bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
@@ -476,6 +514,23 @@ bool deleteImageEntry(const QString &library, const QString &typed, const NameCo
                                    .arg(typed, names.name(), selector->unwritableWhy));
     return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
                        exactNotFound(typed), error);
+}
+
+bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
+                        std::vector<QByteArray> *deleted, QString *error)
+{
+    if (!checkArguments(library, pattern, error))
+        return false;
+    const std::optional<EntrySelector> selector = parseEntryPattern(pattern, names, error);
+    if (!selector)
+        return false;
+    if (selector->kind != EntrySelector::Kind::Pattern)
+        return deleteImageEntry(library, pattern, names, error);
+    if (!selector->name)
+        return failWith(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
+                                   .arg(pattern, names.name(), selector->unwritableWhy));
+    return deleteEveryEntry(library, [&](int32_t, const QByteArray &stored) { return names.matchesPattern(stored, pattern); },
+                            QStringLiteral("no entry's name matches \"%1\"").arg(pattern), deleted, error);
 }
 
 bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,

@@ -125,6 +125,15 @@ public:
     // Whether a stored name is the wanted one: the same bytes, except that an
     // ASCII letter that is a character of its own matches either case.
     bool sameName(const QByteArray &stored, const QByteArray &wanted) const;
+    // Whether a stored name matches a typed pattern: the typed form above,
+    // in which "*" stands for any run of characters and "?" for any one
+    // character (\* and \? for the characters themselves). Characters are
+    // those of the name as this encoding decodes it (a byte that begins no
+    // character counts as one); ASCII letters match either case. A pattern
+    // whose text cannot be written in this encoding matches nothing.
+    bool matchesPattern(const QByteArray &stored, const QString &pattern) const;
+    // Whether typed holds a "*" or "?" that no backslash escapes.
+    static bool isPattern(const QString &typed);
     // Whether every character of bytes decodes and encodes back unchanged.
     bool decodesCleanly(const QByteArray &bytes) const;
     // The byte lengths of the characters of bytes, in order; a byte that
@@ -147,12 +156,15 @@ LVIMAGES_EXPORT NameCodec chooseNameCodec(const NameEncoding &encoding,
 // How a person asks for one entry of a library, in every command alike:
 //   NAME   by name, ASCII letters in either case (the typed form above);
 //   =NAME  by name exactly, case included;
-//   #N     by position in directory order, from 1.
+//   #N     by position in directory order, from 1;
+// and, where a command takes several entries (parseEntryPattern),
+//   NAME with * or ?   every entry whose name matches (NameCodec::matchesPattern).
 struct EntrySelector {
     enum class Kind {
         Name,
         ExactName,
         Position,
+        Pattern, // typed is the pattern
     };
     Kind kind = Kind::Name;
     // The name's bytes in the library's encoding; none when it cannot be
@@ -166,6 +178,14 @@ struct EntrySelector {
 LVIMAGES_EXPORT std::optional<EntrySelector> parseEntrySelector(const QString &typed,
                                                                 const NameCodec &codec,
                                                                 QString *error);
+
+// As parseEntrySelector, except that a NAME holding an unescaped "*" or "?"
+// is a pattern, which may pick several entries. Where one entry is wanted
+// (the host's lookups, a single slide) parseEntrySelector is used, which
+// takes "*" and "?" as characters of a name.
+LVIMAGES_EXPORT std::optional<EntrySelector> parseEntryPattern(const QString &typed,
+                                                               const NameCodec &codec,
+                                                               QString *error);
 
 // ---------------------------------------------------------------------------
 // Reading slides
@@ -201,15 +221,31 @@ enum class DrawOutcome {
 LVIMAGES_EXPORT DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int y1,
                                        int x2, int y2, QRgb background);
 
-// The slide drawn over a picture of the given size filled with background.
+// The largest picture renderSlideImage and renderSlideSvg make: 2^26 pixels
+// (8192 x 8192, 256 MiB of 32-bit pixels), each side at most 32768.
+constexpr qint64 kMaxPicturePixels = qint64(1) << 26;
+constexpr int kMaxPictureSide = 32768;
+// Whether a picture of size may be made; when not, why in *error.
+LVIMAGES_EXPORT bool pictureSizeAllowed(QSize size, QString *error);
+
+// The slide drawn over a picture of the given size filled with background
+// (with an alpha channel when background is not opaque). The picture is
+// drawn with QImage and QPainter alone, so that several threads may draw at
+// once. A slide cut short (Abandoned) still gives the picture of the records
+// before the cut, for a caller that shows what it can; Rejected, and a size
+// pictureSizeAllowed refuses, give no picture.
 LVIMAGES_EXPORT DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background,
                                              QImage *image);
-// The slide as an SVG document of the given size on a background.
+// The slide as an SVG document of the given size on a background; a slide
+// cut short gives the records before the cut, as renderSlideImage.
 LVIMAGES_EXPORT DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background,
                                            QByteArray *svg);
 // A picture size for the slide: width pixels wide, as tall as its proportions
 // say (at least 1 pixel).
 LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, int width);
+// A picture size for the slide from a wanted one: a side given as 0 is the
+// one the slide's proportions give for the other side (both 0: as 0 x 0).
+LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, QSize wanted);
 
 // ---------------------------------------------------------------------------
 // Describing slides
@@ -381,6 +417,12 @@ LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typ
                                       QString *error);
 LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
                                         const QString &dataFile, ImageType type, QString *error);
+// Removes every entry whose name matches pattern (NameCodec::matchesPattern:
+// "*" and "?", ASCII letters in either case) in one rewrite; a pattern
+// without wildcards is deleteImageEntry's NAME, =NAME or #N. For a pattern,
+// the stored names removed go to *deleted, in directory order.
+LVIMAGES_EXPORT bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
+                                        std::vector<QByteArray> *deleted, QString *error);
 // The image type a data file's content suggests: a slide, a placeable
 // metafile, a bitmap for anything the picture decoder reads; none otherwise.
 LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile);
@@ -498,7 +540,11 @@ LVIMAGES_EXPORT bool readLibraryBitmap(QIODevice &device, const LibraryEntry &en
 // its middle, scaled to fit while keeping its proportions: a bitmap takes the
 // place a slide would, as render and the sheet draw them. A null image when
 // no picture of that size can be made.
+// The picture has an alpha channel when background is not opaque.
 LVIMAGES_EXPORT QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background);
+// A picture size for a bitmap from a wanted one: a side given as 0 is the one
+// the bitmap's proportions give for the other; both 0, the bitmap's own size.
+LVIMAGES_EXPORT QSize bitmapImageSize(const QImage &bitmap, QSize wanted);
 // The slide a typed selector picks (the first such entry) of the library at
 // path, either kind.
 LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &typed,

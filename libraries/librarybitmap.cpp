@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cmath>
+
 #include <QtEndian>
 
 #include <climits>
@@ -162,7 +164,7 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
 
 QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
 {
-    QImage picture(size, QImage::Format_RGB32);
+    QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
         return picture;
     picture.fill(background);
@@ -170,6 +172,20 @@ QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
     QPainter painter(&picture);
     painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2, fitted);
     return picture;
+}
+
+QSize bitmapImageSize(const QImage &bitmap, QSize wanted)
+{
+    const int width = wanted.width(), height = wanted.height();
+    if (width >= 1 && height >= 1)
+        return wanted;
+    if (bitmap.isNull() || (width < 1 && height < 1))
+        return bitmap.size();
+    const auto side = [](int given, int from, int to) {
+        return int(qBound(1.0, std::round(double(given) * to / from), 65536.0));
+    };
+    return width >= 1 ? QSize(width, side(width, bitmap.width(), bitmap.height()))
+                      : QSize(side(height, bitmap.height(), bitmap.width()), height);
 }
 
 } // namespace v1

@@ -154,6 +154,7 @@ std::vector<int> selectLibraryEntries(const LibraryListing &listing, const Entry
     for (int i = 0; i < count; ++i) {
         const QByteArray &stored = listing.entries[size_t(i)].name;
         const bool matches = selector.kind == EntrySelector::Kind::ExactName ? stored == *selector.name
+                             : selector.kind == EntrySelector::Kind::Pattern ? names.matchesPattern(stored, selector.typed)
                                                                              : names.sameName(stored, *selector.name);
         if (matches)
             chosen.push_back(i);
@@ -174,7 +175,9 @@ QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector
 {
     if (selector.kind == EntrySelector::Kind::Position)
         return QStringLiteral("it has no entry #%1: it holds %2").arg(selector.position).arg(listing.entries.size());
-    QString sentence = QStringLiteral("it holds no entry named \"%1\"").arg(selector.typed);
+    QString sentence = selector.kind == EntrySelector::Kind::Pattern
+                           ? QStringLiteral("no entry's name matches \"%1\"").arg(selector.typed)
+                           : QStringLiteral("it holds no entry named \"%1\"").arg(selector.typed);
     if (!selector.name)
         sentence += QStringLiteral(" (its names are in %1: %2)").arg(listing.names().name(), selector.unwritableWhy);
     return sentence;

@@ -7,7 +7,6 @@
 #include "slidewalk_p.h"
 
 #include <QPainter>
-#include <QPixmap>
 
 #include <cmath>
 #include <vector>
@@ -23,33 +22,74 @@ QRect drawingRect(QSize size)
     return QRect(0, 0, size.width(), size.height());
 }
 
+// The proportions are those of the slide's corner points, which land on the
+// picture's first and last pixels.
+int sideFor(int side, int fromHigh, int toHigh)
+{
+    const double other = std::round(double(side - 1) * toHigh / fromHigh) + 1;
+    return int(qBound(1.0, other, 65536.0));
+}
+
 } // namespace
 
+bool pictureSizeAllowed(QSize size, QString *error)
+{
+    if (size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+        && qint64(size.width()) * size.height() <= kMaxPicturePixels)
+        return true;
+    if (error)
+        *error = QStringLiteral("a picture of %1 x %2 pixels is past the limit of %3 pixels (8192 x 8192), "
+                                "each side 1 to %4")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(kMaxPicturePixels)
+                     .arg(kMaxPictureSide);
+    return false;
+}
+
 QSize slideImageSize(const SlideStruct &slide, int width)
+{
+    return slideImageSize(slide, QSize(qMax(width, 1), 0));
+}
+
+QSize slideImageSize(const SlideStruct &slide, QSize wanted)
 {
     const bool swap = slide.testNumber == kTestNumberBig;
     const int highX = slideWord(slide.highXDot, swap);
     const int highY = slideWord(slide.highYDot, swap);
-    if (width < 1)
+    int width = wanted.width();
+    int height = wanted.height();
+    if (width < 1 && height < 1)
         width = 1;
+    if (width >= 1 && height >= 1)
+        return QSize(width, height);
     if (highX == 0 || highY == 0)
-        return QSize(width, width);
-    const double height = std::round(double(width - 1) * highY / highX) + 1;
-    return QSize(width, int(qBound(1.0, height, 65536.0)));
+        return width >= 1 ? QSize(width, width) : QSize(height, height);
+    return width >= 1 ? QSize(width, sideFor(width, highX, highY)) : QSize(sideFor(height, highY, highX), height);
 }
 
 DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background, QImage *image)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber))
+    if (!slide.data || !isKnownTestNumber(slide.testNumber) || !pictureSizeAllowed(size, nullptr))
         return DrawOutcome::Rejected;
-    QPixmap pixmap(size);
-    pixmap.fill(background);
+    // The formats a raster pixmap takes when filled so (see
+    // CLvImages::DrawSlideToQPixmap), so that both draw the same pixels;
+    // unlike a pixmap, an image may be drawn off the GUI thread.
+    QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return DrawOutcome::Rejected;
+    picture.fill(background);
+    // The background as the host's drawing samples it: the picture's pixel
+    // (1, 1), or its nearest.
+    const QRgb sampled = picture.pixel(qMin(1, size.width() - 1), qMin(1, size.height() - 1));
     const QRect r = drawingRect(size);
-    SlideStruct borrowed = slide;
-    if (!CLvImages::DrawSlideToQPixmap(pixmap, r.left(), r.top(), r.right(), r.bottom(), &borrowed))
-        return DrawOutcome::Abandoned;
-    *image = pixmap.toImage();
-    return DrawOutcome::Drawn;
+    DrawOutcome outcome;
+    {
+        QPainter painter(&picture);
+        outcome = paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled);
+    }
+    *image = picture;
+    return outcome;
 }
 
 namespace {
@@ -171,7 +211,7 @@ private:
 
 DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background, QByteArray *svg)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber))
+    if (!slide.data || !isKnownTestNumber(slide.testNumber) || !pictureSizeAllowed(size, nullptr))
         return DrawOutcome::Rejected;
     const bool swap = slide.testNumber == kTestNumberBig;
     const QRect r = drawingRect(size);
@@ -203,15 +243,15 @@ DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor backgrou
                 + "\" stroke-linecap=\"square\">\n";
     QByteArray drawing;
     SvgRecordWriter writer(&drawing, background.rgb(), 0.001 / scale);
+    // A slide cut short keeps what its records drew before the cut, for a
+    // caller that shows what it can; the outcome says it was abandoned.
     const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, writer);
-    if (walk.end == WalkEnd::Abandoned)
-        return DrawOutcome::Abandoned;
     writer.endPath();
     if (fit.drawable)
         document += drawing;
     document += "</g>\n</svg>\n";
     *svg = document;
-    return DrawOutcome::Drawn;
+    return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
 }
 
 } // namespace v1

@@ -180,6 +180,40 @@ const PickRow kPickRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, Pick, ::testing::ValuesIn(kPickRows), lvtest::RowName());
 
+// Patterns pick every entry whose decoded name matches: "?" is one character
+// of the encoding (a two-byte Big5 character too), a trail byte that reads as
+// q is no letter to fold, and where one entry is asked for the pattern's
+// characters are a name's.
+class PickPattern : public ::testing::TestWithParam<PickRow>
+{
+};
+
+TEST_P(PickPattern, FindsEveryEntryThePatternMatches)
+{
+    const lv::LibraryListing listing = listingOf("Big5", kBig5Names);
+    QString why;
+    const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(GetParam().typed, listing.names(), &why);
+    ASSERT_TRUE(selector) << why.toStdString();
+    EXPECT_EQ(lv::selectLibraryEntries(listing, *selector), GetParam().picked);
+}
+
+const PickRow kPatternRows[] = {
+    {"star_any_case", QStringLiteral("d*"), {0, 3}},
+    {"star_alone_picks_all", QStringLiteral("*"), {0, 1, 2, 3, 4, 5, 6}},
+    {"question_mark_is_one_big5_character", QString::fromUtf8("公?"), {1, 2}},
+    {"two_question_marks_are_two_characters", QStringLiteral("??"), {1, 2, 4, 5}},
+    {"trail_byte_q_is_no_letter", QString::fromUtf8("?司"), {1}},
+    {"star_in_the_middle", QStringLiteral("D*R"), {0, 3}},
+    {"star_matches_nothing_too", QStringLiteral("DOOR*"), {0, 3}},
+    {"escaped_star_is_a_character", QStringLiteral("DOOR\\*"), {}},
+    {"escaped_hash_before_a_star", QStringLiteral("\\#*"), {5}},
+    {"byte_escape_in_a_pattern", QStringLiteral("\\xA4\\xBD*"), {1, 2}},
+    {"no_wildcard_is_a_name", QStringLiteral("door"), {0, 3}},
+    {"exact_form_takes_star_as_a_character", QStringLiteral("=d*"), {}},
+    {"unwritable_text_matches_nothing", QString::fromUtf8("문*"), {}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PickPattern, ::testing::ValuesIn(kPatternRows), lvtest::RowName());
+
 TEST(Pick, MalformedPositionsAreRefused)
 {
     const lv::NameCodec names = codecNamed("Big5");

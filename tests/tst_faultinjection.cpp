@@ -174,6 +174,12 @@ const WriterRow kWriters[] = {
      },
      kImagesDeleted, false},
     {"deleteImageEntry_backup_copied", "images.ilb", kImages, deleteImage, kImagesDeleted, true, false},
+    {"deleteImageEntries_pattern", "images.ilb", kImages,
+     [](const QString &dir, QString *why) {
+         return int(lv::deleteImageEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("B*"),
+                                           lv::NameCodec(lv::localeEncoding()), nullptr, why));
+     },
+     kImagesDeleted},
     {"createImageLibrary", "new.ilb", QByteArray(),
      [](const QString &dir, QString *why) {
          return int(lv::createImageLibrary(dir + QStringLiteral("/new.ilb"), QStringLiteral("d"),

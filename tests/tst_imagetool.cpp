@@ -189,6 +189,44 @@ TEST_F(ImageToolTest, CreateAddAndDeleteChangeOnlyTheLibrary)
     }
 }
 
+// A pattern removes every entry it matches in one change, keeps the others
+// and their blocks in order with trailing bytes, and lists what it removed.
+struct DeletePatternRow {
+    const char *name;
+    const char *pattern;
+    std::vector<ImageLibraryEntry> left;
+    const char *removed; // standard output
+};
+
+class DeletePattern : public ImageToolTest, public ::testing::WithParamInterface<DeletePatternRow>
+{
+};
+
+std::vector<ImageLibraryEntry> fourEntries()
+{
+    return {{"pic", png(), 0}, {"door", slide(), 2}, {"Dome", bmp(), 0}, {"wall", placeableMetafile(), 1}};
+}
+
+TEST_P(DeletePattern, RemovesEveryEntryThatMatches)
+{
+    write("images.ilb", imageLibrary(fourEntries(), "trailing"));
+    const ToolRun result = run({QStringLiteral("delete"), QStringLiteral("images.ilb"), QString::fromUtf8(GetParam().pattern)});
+    EXPECT_EQ(result.err, QString());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, QString::fromUtf8(GetParam().removed));
+    EXPECT_EQ(read("images.ilb"), imageLibrary(GetParam().left, "trailing"));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("images.ilb")});
+}
+
+const DeletePatternRow kDeletePatterns[] = {
+    {"star_any_case", "D*", {{"pic", png(), 0}, {"wall", placeableMetafile(), 1}}, "door\nDome\n"},
+    {"question_marks", "?i?", {{"door", slide(), 2}, {"Dome", bmp(), 0}, {"wall", placeableMetafile(), 1}}, "pic\n"},
+    {"last_character", "*L", {{"pic", png(), 0}, {"door", slide(), 2}, {"Dome", bmp(), 0}}, "wall\n"},
+    {"every_entry", "*", {}, "pic\ndoor\nDome\nwall\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeletePattern, ::testing::ValuesIn(kDeletePatterns), lvtest::RowName());
+
 // ---------------------------------------------------------------------------
 // Refusals
 
@@ -258,6 +296,8 @@ const RefusalRow kRefusals[] = {
     {"delete_beside_a_leftover_backup", libraryAndLeftoverBackup, words("delete images.ilb pic"),
      "lvimages: images.ilb: a backup from an earlier change is in the way: {backup}; compare it with the library, "
      "keep the right one, and remove {backup}"},
+    {"delete_a_pattern_matching_nothing", libraryHoldingPic, words("delete images.ilb p?x*"),
+     "lvimages: images.ilb: no entry's name matches \"p?x*\""},
     {"delete_from_an_empty_library", [](ImageToolTest &t) { t.write("images.ilb", imageLibrary({})); },
      words("delete images.ilb pic"),
      "lvimages: images.ilb: it holds no entries (its count is 0); an empty library cannot be changed"},

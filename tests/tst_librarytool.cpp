@@ -107,6 +107,29 @@ TEST_F(LibraryTool, ExtractTakesNamesInAnyCase)
     EXPECT_FALSE(QDir(none).exists()) << "nothing is written when a name is missing";
 }
 
+TEST_F(LibraryTool, ExtractTakesPatterns)
+{
+    const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder()
+                                                                .slide("DOOR", kDoor)
+                                                                .slide("WALL", kWall)
+                                                                .slide("DOOR2", kWindow)
+                                                                .slide("WINDOW", kWindow)
+                                                                .build());
+    const QString out = path(QStringLiteral("out"));
+    ToolResult run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("w?ll"), QStringLiteral("d*"),
+                                  QStringLiteral("wall"), QStringLiteral("-o"), out});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    // Each entry once, in the order the patterns pick them.
+    EXPECT_EQ(QString::fromUtf8(run.out), QStringLiteral("%1/WALL.sld\n%1/DOOR.sld\n%1/DOOR2.sld\n").arg(out));
+    EXPECT_EQ(readTestFile(QDir(out).filePath(QStringLiteral("DOOR2.sld"))), kWindow);
+
+    const QString none = path(QStringLiteral("none"));
+    run = runLvImages({QStringLiteral("extract"), plan, QStringLiteral("DOOR"), QStringLiteral("R*F"), QStringLiteral("-o"), none});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("lvimages: %1: no entry's name matches \"R*F\"\n").arg(plan));
+    EXPECT_FALSE(QDir(none).exists()) << "nothing is written when a pattern matches nothing";
+}
+
 TEST_F(LibraryTool, ExtractGivesImageLibraryEntriesTheirKindsExtension)
 {
     const QByteArray png = pngBytes(Qt::red, QSize(4, 4));

@@ -335,9 +335,11 @@ TEST_P(Help, ShowsTheCommandsOwnUsage)
 }
 
 const QString kRenderHelp = QStringLiteral(
-    "Usage: lvimages render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH] [--background COLOUR] [--force]\n\n"
+    "Usage: lvimages render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH|W|xH] "
+    "[--background COLOUR] [--force]\n"
+    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|...] [-j N] [--force]\n\n"
     "Draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, -o - writes to "
-    "standard output).\n\nOptions:\n  -o, --output FILE        Where to write.\n  --size WxH   ");
+    "standard output); or many into a directory.\n\nOptions:\n  -o, --output FILE        Where to write.\n  --size WxH   ");
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Help,

@@ -305,14 +305,21 @@ TEST(SvgDocument, IsAThirdOfThePaintedDocumentOrLess)
     }
 }
 
-TEST(SvgDocument, AbandonedAndRejectedSlidesWriteNothing)
+// A slide cut short gives the picture of its records before the cut, and
+// says it was abandoned; no slide at all gives nothing.
+TEST(SvgDocument, AbandonedSlidesKeepWhatCameBeforeTheCutAndRejectedOnesWriteNothing)
 {
     QByteArray svg("untouched");
-    const std::unique_ptr<C_SLD> cut = slideFrom(SlideBuilder().vector(1, 2, 3, 4).offset(1, 1, 1, 1).build());
-    EXPECT_EQ(lv::renderSlideSvg(cut->slide, QSize(100, 100), Qt::black, &svg), lv::DrawOutcome::Abandoned);
     SlideStruct empty{};
     EXPECT_EQ(lv::renderSlideSvg(empty, QSize(100, 100), Qt::black, &svg), lv::DrawOutcome::Rejected);
     EXPECT_EQ(svg, QByteArray("untouched"));
+
+    const std::unique_ptr<C_SLD> cut = slideFrom(SlideBuilder().vector(1, 2, 3, 4).offset(1, 1, 1, 1).build());
+    const std::unique_ptr<C_SLD> whole = slideFrom(SlideBuilder().vector(1, 2, 3, 4).end().build());
+    QByteArray wholeSvg;
+    EXPECT_EQ(lv::renderSlideSvg(cut->slide, QSize(100, 100), Qt::black, &svg), lv::DrawOutcome::Abandoned);
+    EXPECT_EQ(lv::renderSlideSvg(whole->slide, QSize(100, 100), Qt::black, &wholeSvg), lv::DrawOutcome::Drawn);
+    EXPECT_EQ(svg, wholeSvg);
 }
 
 } // namespace

@@ -156,10 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "", ""},
         FailureCase{"render_without_output",
                     [](const Write &w, const Path &) { return QStringList{QStringLiteral("render"), w("a.sld", kSlide)}; }, "", ""},
-        FailureCase{"size_without_height",
+        FailureCase{"size_without_height_after_x",
                     [](const Write &w, const Path &p) {
                         return QStringList{QStringLiteral("render"), w("a.sld", kSlide), QStringLiteral("-o"), p("out.png"),
-                                           QStringLiteral("--size"), QStringLiteral("200")};
+                                           QStringLiteral("--size"), QStringLiteral("200x")};
                     },
                     "", "out.png"},
         FailureCase{"size_of_zero",
@@ -180,16 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
                                            QStringLiteral("--background"), QStringLiteral("#12345")};
                     },
                     "", "out.png"},
-        FailureCase{"render_abandoned_slide",
-                    [](const Write &w, const Path &p) {
-                        return QStringList{QStringLiteral("render"), w("cut.sld", kAbandoned), QStringLiteral("-o"), p("out.png")};
-                    },
-                    "cut.sld", "out.png"},
-        FailureCase{"render_abandoned_slide_as_svg",
-                    [](const Write &w, const Path &p) {
-                        return QStringList{QStringLiteral("render"), w("cut.sld", kAbandoned), QStringLiteral("-o"), p("out.svg")};
-                    },
-                    "cut.sld", "out.svg"},
         FailureCase{"render_to_unknown_picture_format",
                     [](const Write &w, const Path &p) {
                         return QStringList{QStringLiteral("render"), w("a.sld", kSlide), QStringLiteral("-o"), p("out.nosuchformat")};

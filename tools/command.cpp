@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace tool {
@@ -133,6 +135,87 @@ int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, c
     return chosen.front();
 }
 
+std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryListing &listing, const QStringList &typed)
+{
+    std::vector<int> chosen;
+    for (const QString &name : typed) {
+        std::vector<int> picked;
+        if (lv::NameCodec::isPattern(name)) {
+            QString why;
+            const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(name, listing.names(), &why);
+            if (!selector)
+                failWith(QString(), why);
+            picked = lv::selectLibraryEntries(listing, *selector);
+            if (picked.empty())
+                failWith(library, lv::noSuchEntry(listing, *selector));
+        } else {
+            picked.push_back(pickEntryOrFail(library, listing, name));
+        }
+        for (const int index : picked)
+            if (std::find(chosen.begin(), chosen.end(), index) == chosen.end())
+                chosen.push_back(index);
+    }
+    return chosen;
+}
+
+// A name is outside input, so nothing in it may lead out of the chosen
+// directory.
+QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
+{
+    QString name = listing.names().label(entry.name, lv::localeEncoding());
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    if (name.isEmpty())
+        name = QStringLiteral("_");
+    return name;
+}
+
+QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
+{
+    QString candidate = name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
+         mark.prepend(QLatin1Char('~')))
+        candidate = name.left(dot) + mark + name.mid(dot);
+    taken.insert(candidate.toLower());
+    return candidate;
+}
+
+QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
+                      QSet<QString> &taken)
+{
+    const QString name = distinctFileName(ownName, index, taken);
+    if (name != ownName)
+        notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
+                            .arg(index + 1)
+                            .arg(listing.names().display(listing.entries[size_t(index)].name, lv::localeEncoding()),
+                                 name, ownName));
+    return name;
+}
+
+namespace {
+char **programArguments = nullptr;
+}
+
+void keepProgramArguments(char *argv[])
+{
+    programArguments = argv;
+}
+
+void runAgainWithSse2Drawing()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!programArguments || std::getenv("QT_NO_CPU_FEATURE") || !__builtin_cpu_supports("avx2"))
+        return;
+    if (setenv("QT_NO_CPU_FEATURE", "avx2", 1) != 0)
+        return;
+    execv("/proc/self/exe", programArguments);
+    // Not run again: Qt's own choice stands, and the variable is read by
+    // nobody.
+#endif
+}
+
 QStringList commandArguments(const QCommandLineParser &parser)
 {
     return parser.positionalArguments().mid(1);
@@ -197,11 +280,19 @@ QCommandLineOption formatOption()
 
 QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path)
 {
-    if (parser.isSet(QStringLiteral("format")))
-        return parser.value(QStringLiteral("format")).toLower().toLatin1();
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (parser.isSet(QStringLiteral("format"))) {
+        const QByteArray format = parser.value(QStringLiteral("format")).toLower().toLatin1();
+        // A file named for one format is never written in another.
+        const bool suffixIsAFormat = suffix == "svg" || QImageWriter::supportedImageFormats().contains(suffix);
+        if (!isStandardStream(path) && suffixIsAFormat && suffix != format)
+            failWith(path, QStringLiteral("its suffix names %1, not %2 as --format asks")
+                               .arg(QString::fromLatin1(suffix), QString::fromLatin1(format)));
+        return format;
+    }
     if (isStandardStream(path))
         return QByteArrayLiteral("png");
-    return QFileInfo(path).suffix().toLower().toLatin1();
+    return suffix;
 }
 
 void writePictureOrFail(const QString &path, const QImage &picture, const QByteArray &format)
@@ -318,7 +409,14 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
     if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
         failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
     const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const lv::LibraryEntry entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
+    loadLibraryEntry(file, library, listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))], slide,
+                     bitmaps);
+}
+
+void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntry &entry, LoadedSlide &slide,
+                      Bitmaps bitmaps)
+{
+    QString why;
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
         if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
             failWith(library, why);

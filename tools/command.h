@@ -8,13 +8,16 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTextStream>
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tool {
 
@@ -71,6 +74,32 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QSt
 // name picks several, the first, after a notice naming the others.
 int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed);
 
+// The indexes of the entries typed selectors pick, each once, in the order
+// typed: a name picks its first entry (as pickEntryOrFail), a pattern with *
+// or ? every entry it matches (lv::parseEntryPattern).
+std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryListing &listing, const QStringList &typed);
+
+// A file name for an entry, without extension: its decoded name, made safe
+// to stand in a directory.
+QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry);
+// name, or when an earlier file took it (case ignored), name with index + 1
+// before its extension (DOOR~7.sld), and more tildes should even that be
+// taken; taken then holds it.
+QString distinctFileName(const QString &name, int index, QSet<QString> &taken);
+// The file name for entry index of library: ownName made distinct, with a
+// notice when it had to be changed.
+QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
+                      QSet<QString> &taken);
+
+// The arguments the program was started with, kept for runAgainWithSse2Drawing.
+void keepProgramArguments(char *argv[]);
+// Qt 5 chooses its drawing routines once, while its library loads, from the
+// CPU and the variable QT_NO_CPU_FEATURE, so that setting the variable in the
+// program is too late. Where Qt would draw with AVX2 and the user has not set
+// the variable (even empty), the program is run again, with the same
+// arguments, with Qt's AVX2 routines turned off; otherwise this returns.
+void runAgainWithSse2Drawing();
+
 // Arguments after the command name.
 QStringList commandArguments(const QCommandLineParser &parser);
 // The -o value; failing when there is none.
@@ -90,6 +119,10 @@ enum class Bitmaps {
     Refused, // a bitmap entry fails: the command works on slides alone
     Decoded, // a bitmap entry is decoded into LoadedSlide::bitmap
 };
+// Reads entry of the library open in file (named library in messages) as
+// loadSlide does.
+void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntry &entry, LoadedSlide &slide,
+                      Bitmaps bitmaps);
 // Reads the slide that the arguments name: a slide file (FILE), or a slide
 // library or image library and the name of an entry in it (LIBRARY NAME). The
 // kinds are told apart by their content, never by their extension. Metafile

@@ -83,8 +83,18 @@ int commandDelete(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
     QString why;
-    if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
+    if (!lv::NameCodec::isPattern(args.at(1))) {
+        if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
+            failWith(args.at(0), why);
+        return 0;
+    }
+    // A pattern may remove many entries: the names removed are listed.
+    const lv::NameCodec names = namesOfLibrary(parser, args.at(0));
+    std::vector<QByteArray> deleted;
+    if (!lv::deleteImageEntries(args.at(0), args.at(1), names, &deleted, &why))
         failWith(args.at(0), why);
+    for (const QByteArray &name : deleted)
+        out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }
 
@@ -104,9 +114,10 @@ const Registration add(QStringLiteral("add"),
                          QStringLiteral("lvimages add icons.ilb NOTE note.wmf --type metafile")}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
-                           QStringLiteral("remove entry NAME (exact case) or #N from an image library"), commandDelete, {kEncodingOption},
+                           QStringLiteral("remove entry NAME (exact case) or #N from an image library; with * or ?, "
+                                          "every entry that matches (listed on standard output)"), commandDelete, {kEncodingOption},
                            {QStringLiteral("lvimages delete icons.ilb DOOR"),
-                            QStringLiteral("lvimages delete icons.ilb '#2'")}});
+                            QStringLiteral("lvimages delete icons.ilb 'OLD-*'")}});
 
 } // namespace
 

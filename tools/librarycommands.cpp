@@ -140,16 +140,8 @@ int commandList(const QCommandLineParser &parser)
 }
 
 // A file name for an entry: its decoded name with an extension for its kind.
-// A name is outside input, so nothing in it may lead out of the chosen
-// directory.
 QString fileNameFor(const lv::LibraryListing &listing, const lv::LibraryEntry &entry, const QByteArray &bytes)
 {
-    QString name = listing.names().label(entry.name, lv::localeEncoding());
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('_');
-    if (name.isEmpty())
-        name = QStringLiteral("_");
     QString extension = QStringLiteral("bin");
     if (entry.type == lv::ImageType::Slide) {
         extension = QStringLiteral("sld");
@@ -163,36 +155,16 @@ QString fileNameFor(const lv::LibraryListing &listing, const lv::LibraryEntry &e
         if (!format.isEmpty())
             extension = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
     }
-    return name + QLatin1Char('.') + extension;
-}
-
-// name, or when an earlier entry took it (case ignored), name with the
-// entry's position before its extension (DOOR~7.sld), and more tildes
-// should even that be taken.
-QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
-{
-    QString candidate = name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
-         mark.prepend(QLatin1Char('~')))
-        candidate = name.left(dot) + mark + name.mid(dot);
-    taken.insert(candidate.toLower());
-    return candidate;
+    return entryFileStem(listing, entry) + QLatin1Char('.') + extension;
 }
 
 std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &typed)
 {
+    if (!typed.isEmpty())
+        return pickEntriesOrFail(library, listing, typed);
     std::vector<int> chosen;
-    if (typed.isEmpty()) {
-        for (int i = 0; i < int(listing.entries.size()); ++i)
-            chosen.push_back(i);
-        return chosen;
-    }
-    for (const QString &name : typed) {
-        const int index = pickEntryOrFail(library, listing, name);
-        if (std::find(chosen.begin(), chosen.end(), index) == chosen.end())
-            chosen.push_back(index);
-    }
+    for (int i = 0; i < int(listing.entries.size()); ++i)
+        chosen.push_back(i);
     return chosen;
 }
 
@@ -234,12 +206,7 @@ int commandExtract(const QCommandLineParser &parser)
                 firstFailure = why;
             continue;
         }
-        const QString ownName = fileNameFor(listing, entry, bytes);
-        const QString name = distinctFileName(ownName, index, written);
-        if (name != ownName)
-            notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
-                                .arg(index + 1)
-                                .arg(printableName(listing, entry), name, ownName));
+        const QString name = entryFileName(library, listing, index, fileNameFor(listing, entry, bytes), written);
         const QString path = QDir(directory).filePath(name);
         refuseOverInputs(path, {library});
         const QFileInfo info(path);

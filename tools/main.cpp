@@ -91,6 +91,7 @@ QString commandHelpText(const tool::Command &command, const QCommandLineOption &
 
 int main(int argc, char *argv[])
 {
+    tool::keepProgramArguments(argv);
     qInstallMessageHandler(quietQtMessages);
     // Drawing needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

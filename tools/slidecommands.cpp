@@ -1,5 +1,5 @@
-// Commands on one slide: info, render (which also decodes bitmap entries),
-// dump, and make (text to slide).
+// Commands on one slide: info, dump, and make (text to slide); render has a
+// file of its own (rendercommand.cpp).
 #include "command.h"
 
 #include <QJsonDocument>
@@ -8,9 +8,6 @@
 namespace tool {
 
 namespace {
-
-constexpr int kDefaultWidth = 1024;
-constexpr int kMaxPictureSide = 32768;
 
 QString endingOf(const lv::SlideSummary &s)
 {
@@ -87,72 +84,6 @@ int commandInfo(const QCommandLineParser &parser)
     return 0;
 }
 
-QSize parseSize(const QString &text)
-{
-    return parseSizeOrFail(QStringLiteral("--size"), text, kMaxPictureSide);
-}
-
-void failOnOutcome(lv::DrawOutcome outcome, const QString &source)
-{
-    if (outcome == lv::DrawOutcome::Abandoned)
-        failWith(source, QStringLiteral("drawing was abandoned: a record runs past the end of the data"));
-    if (outcome == lv::DrawOutcome::Rejected)
-        failWith(source, QStringLiteral("it holds no slide to draw"));
-}
-
-bool isSvg(const QByteArray &format)
-{
-    return format == "svg";
-}
-
-void failOnNullPicture(const QImage &image, const QString &path, QSize size)
-{
-    if (image.isNull())
-        failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
-}
-
-// A bitmap entry: its own size unless --size asks for another, into which it
-// is fitted as a slide would be.
-void renderBitmap(const QCommandLineParser &parser, const QImage &bitmap, const QString &path, QColor background)
-{
-    const QByteArray format = pictureFormat(parser, path);
-    if (isSvg(format))
-        failWith(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
-    const QSize size = parser.isSet(QStringLiteral("size")) ? parseSize(parser.value(QStringLiteral("size")))
-                                                            : bitmap.size();
-    const QImage image = lv::fitBitmapImage(bitmap, size, background);
-    failOnNullPicture(image, path, size);
-    writePictureOrFail(path, image, format);
-}
-
-int commandRender(const QCommandLineParser &parser)
-{
-    LoadedSlide slide;
-    loadSlide(parser, slide, Bitmaps::Decoded);
-    const QString path = outputPath(parser);
-    checkOutputOrFail(parser, path, commandArguments(parser).mid(0, 1));
-    const QColor background = parseColourOrFail(parser.value(QStringLiteral("background")));
-    if (!slide.bitmap.isNull()) {
-        renderBitmap(parser, slide.bitmap, path, background);
-        return 0;
-    }
-    const QSize size = parser.isSet(QStringLiteral("size"))
-                           ? parseSize(parser.value(QStringLiteral("size")))
-                           : lv::slideImageSize(slide.holder.slide, kDefaultWidth);
-    const QByteArray format = pictureFormat(parser, path);
-    if (isSvg(format)) {
-        QByteArray svg;
-        failOnOutcome(lv::renderSlideSvg(slide.holder.slide, size, background, &svg), slide.source);
-        writeFileOrFail(path, svg);
-    } else {
-        QImage image;
-        failOnOutcome(lv::renderSlideImage(slide.holder.slide, size, background, &image), slide.source);
-        failOnNullPicture(image, path, size);
-        writePictureOrFail(path, image, format);
-    }
-    return 0;
-}
-
 int commandDump(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
@@ -192,8 +123,6 @@ int commandMake(const QCommandLineParser &parser)
     return 0;
 }
 
-const QCommandLineOption kSizeOption(QStringLiteral("size"), QStringLiteral("Picture size (default: 1024 wide, the slide's proportions; a bitmap's own size)."), QStringLiteral("WxH"));
-const QCommandLineOption kBackgroundOption(QStringLiteral("background"), QStringLiteral("Picture background, a name or #rrggbb."), QStringLiteral("COLOUR"), QStringLiteral("black"));
 const QCommandLineOption kOrderOption(QStringLiteral("order"), QStringLiteral("Byte order of the slide made: little or big (default: the text's)."), QStringLiteral("ORDER"));
 
 const QCommandLineOption kInfoJsonOption(QStringLiteral("json"), QStringLiteral("Print the fields as one JSON object."));
@@ -204,13 +133,6 @@ const Registration info(QStringLiteral("info"),
                          commandInfo, {kInfoJsonOption, kEncodingOption},
                          {QStringLiteral("lvimages info plan.sld"),
                           QStringLiteral("lvimages info house.slb DOOR --json")}});
-const Registration render(QStringLiteral("render"),
-                          {QStringLiteral("render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH] [--background COLOUR] [--force]"),
-                           QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from "
-                                          "standard input, -o - writes to standard output)"),
-                           commandRender, {kSizeOption, kBackgroundOption, formatOption(), kEncodingOption, kForceOption},
-                           {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
-                            QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});
 const Registration dump(QStringLiteral("dump"),
                         {QStringLiteral("dump SLIDE | LIBRARY NAME | - [-o TEXT [--force]]"),
                          QStringLiteral("every record as one line of text (- reads the slide from standard input)"),

@@ -1,0 +1,437 @@
+// lvimages render: a slide, or a bitmap entry, drawn into one picture; or
+// many, from slide files and library entries, drawn into a directory on every
+// core, a bad one reported and the rest drawn, with a progress bar on a
+// terminal.
+#include "command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace tool {
+
+namespace {
+
+constexpr int kDefaultWidth = 1024;
+constexpr int kBarWidth = 30;
+constexpr int kBarSteps = 200;
+
+const QString kCutShort = QStringLiteral("a record runs past the end of the data: the picture shows the slide up to it");
+
+// --size WxH, W (as tall as the proportions say) or xH (as wide); a side not
+// given is 0.
+QSize parseSize(const QString &text)
+{
+    const int x = text.indexOf(QLatin1Char('x'));
+    const QString width = x < 0 ? text : text.left(x);
+    const QString height = x < 0 ? QString() : text.mid(x + 1);
+    bool okW = x == 0, okH = x < 0;
+    const int w = width.isEmpty() ? 0 : width.toInt(&okW);
+    const int h = height.isEmpty() ? 0 : height.toInt(&okH);
+    if (!okW || !okH || w < 0 || h < 0 || (x >= 0 && h == 0) || (x != 0 && w == 0))
+        failWith(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
+    return QSize(w, h);
+}
+
+
+struct Settings {
+    QSize wanted{0, 0}; // a side of 0 follows the picture's proportions; both 0, the default size
+    QColor background;
+};
+
+Settings renderSettings(const QCommandLineParser &parser)
+{
+    Settings settings;
+    settings.background = parseColourOrFail(parser.value(QStringLiteral("background")));
+    if (parser.isSet(QStringLiteral("size")))
+        settings.wanted = parseSize(parser.value(QStringLiteral("size")));
+    return settings;
+}
+
+void checkSize(QSize size, const QString &source)
+{
+    QString why;
+    if (!lv::pictureSizeAllowed(size, &why))
+        failWith(source, why);
+}
+
+// Draws the slide, or fits the bitmap, into a picture written at path (- for
+// standard output) in format. Answers false for a slide cut short, drawn up
+// to the cut.
+bool writeRendering(const LoadedSlide &slide, const Settings &settings, const QString &path, const QByteArray &format)
+{
+    const bool svg = format == "svg";
+    if (!slide.bitmap.isNull()) {
+        if (svg)
+            failWith(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
+        const QSize size = lv::bitmapImageSize(slide.bitmap, settings.wanted);
+        checkSize(size, slide.source);
+        const QImage image = lv::fitBitmapImage(slide.bitmap, size, settings.background);
+        if (image.isNull())
+            failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+        writePictureOrFail(path, image, format);
+        return true;
+    }
+    const QSize size = settings.wanted.isNull() ? lv::slideImageSize(slide.holder.slide, kDefaultWidth)
+                                                : lv::slideImageSize(slide.holder.slide, settings.wanted);
+    checkSize(size, slide.source);
+    lv::DrawOutcome outcome;
+    if (svg) {
+        QByteArray document;
+        outcome = lv::renderSlideSvg(slide.holder.slide, size, settings.background, &document);
+        if (outcome != lv::DrawOutcome::Rejected)
+            writeFileOrFail(path, document);
+    } else {
+        QImage image;
+        outcome = lv::renderSlideImage(slide.holder.slide, size, settings.background, &image);
+        if (outcome != lv::DrawOutcome::Rejected)
+            writePictureOrFail(path, image, format);
+    }
+    if (outcome == lv::DrawOutcome::Rejected)
+        failWith(slide.source, QStringLiteral("it holds no slide to draw"));
+    return outcome == lv::DrawOutcome::Drawn;
+}
+
+bool isDirectoryPath(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
+}
+
+bool isLibrary(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && lv::libraryKind(file) != lv::LibraryKind::Neither;
+}
+
+// Many pictures: a directory for output, --all, or entries picked by pattern.
+bool isBatch(const QCommandLineParser &parser)
+{
+    const QStringList args = commandArguments(parser);
+    return parser.isSet(QStringLiteral("all")) || isDirectoryPath(parser.value(QStringLiteral("output")))
+           || args.size() > 2 || (args.size() == 2 && lv::NameCodec::isPattern(args.at(1)) && isLibrary(args.at(0)));
+}
+
+int commandRenderOne(const QCommandLineParser &parser)
+{
+    LoadedSlide slide;
+    loadSlide(parser, slide, Bitmaps::Decoded);
+    const QString path = outputPath(parser);
+    checkOutputOrFail(parser, path, commandArguments(parser).mid(0, 1));
+    if (!writeRendering(slide, renderSettings(parser), path, pictureFormat(parser, path)))
+        notice(slide.source, kCutShort);
+    return 0;
+}
+
+// ----- many pictures --------------------------------------------------------------
+
+struct Job {
+    QString input;            // a slide file, or the library that holds the entry
+    std::optional<lv::LibraryEntry> entry;
+    QString source;           // how messages name it
+    QString output;           // the picture's path
+};
+
+// Pictures written into a directory are PNG unless --format names another.
+QString batchFormat(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("format")))
+        return QStringLiteral("png");
+    const QString format = parser.value(QStringLiteral("format")).toLower();
+    if (format == QLatin1String("svg") || QImageWriter::supportedImageFormats().contains(format.toLatin1()))
+        return format;
+    failWith(QString(), QStringLiteral("--format: Qt writes no \"%1\" pictures (svg, png, jpg, bmp, ppm, ... are written)")
+                            .arg(format));
+}
+
+int jobCount(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("jobs")))
+        return qMax(QThread::idealThreadCount(), 1);
+    bool ok = false;
+    const int jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
+    if (!ok || jobs < 1)
+        failWith(QString(), QStringLiteral("-j takes a number of at least 1, not \"%1\"").arg(parser.value(QStringLiteral("jobs"))));
+    return jobs;
+}
+
+class JobList
+{
+public:
+    JobList(const QString &directory, const QString &format, bool all)
+        : m_directory(directory), m_suffix(QLatin1Char('.') + format), m_all(all)
+    {
+    }
+
+    void addSlideFile(const QString &path, int position)
+    {
+        const QString ownName = QFileInfo(path).completeBaseName() + m_suffix;
+        const QString name = distinctFileName(ownName, position, m_taken);
+        if (name != ownName)
+            notice(path, QStringLiteral("it is drawn as %1: an earlier file takes %2").arg(name, ownName));
+        m_jobs.push_back({path, std::nullopt, path, QDir(m_directory).filePath(name)});
+    }
+
+    void addEntries(const QString &library, const lv::LibraryListing &listing, const std::vector<int> &chosen)
+    {
+        for (const int index : chosen) {
+            const lv::LibraryEntry &entry = listing.entries[size_t(index)];
+            const QString shown = listing.names().display(entry.name, lv::localeEncoding());
+            // --all draws what can be drawn; a metafile named on its own is
+            // reported as a failure.
+            if (m_all && entry.type == lv::ImageType::Metafile) {
+                notice(library, QStringLiteral("entry #%1 \"%2\" is a metafile, which lvimages cannot draw: it is left out")
+                                    .arg(index + 1)
+                                    .arg(shown));
+                continue;
+            }
+            const QString name = entryFileName(library, listing, index, entryFileStem(listing, entry) + m_suffix, m_taken);
+            m_jobs.push_back({library, entry, QStringLiteral("%1(%2)").arg(library, shown), QDir(m_directory).filePath(name)});
+        }
+    }
+
+    std::vector<Job> jobs() const { return m_jobs; }
+
+private:
+    QString m_directory;
+    QString m_suffix;
+    bool m_all;
+    QSet<QString> m_taken;
+    std::vector<Job> m_jobs;
+};
+
+// Slide files; a library and entry names or patterns; or, with --all, slide
+// files and libraries, every entry of each.
+std::vector<Job> batchJobs(const QCommandLineParser &parser, const QString &directory, const QString &format)
+{
+    const QStringList args = commandArguments(parser);
+    const bool all = parser.isSet(QStringLiteral("all"));
+    if (args.isEmpty())
+        failWith(QString(), QStringLiteral("expected slide files, or a library and the names of entries in it (or --all)"));
+    JobList list(directory, format, all);
+    if (!all && isLibrary(args.at(0))) {
+        const QString &library = args.at(0);
+        if (args.size() == 1)
+            failWith(library, QStringLiteral("name the entries to draw after it, or give --all"));
+        const lv::LibraryListing listing = readListingOrFail(parser, library);
+        list.addEntries(library, listing, pickEntriesOrFail(library, listing, args.mid(1)));
+        return list.jobs();
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        if (!isLibrary(args.at(i))) {
+            list.addSlideFile(args.at(i), i);
+        } else if (!all) {
+            failWith(args.at(i), QStringLiteral("it is a library: give --all to draw every entry, or give it first "
+                                                "and the names of its entries after it"));
+        } else {
+            const lv::LibraryListing listing = readListingOrFail(parser, args.at(i));
+            std::vector<int> every(listing.entries.size());
+            for (size_t e = 0; e < every.size(); ++e)
+                every[e] = int(e);
+            list.addEntries(args.at(i), listing, every);
+        }
+    }
+    return list.jobs();
+}
+
+// Draws a job; on failure the line that reports it.
+class JobRunner
+{
+public:
+    JobRunner(const Settings &settings, const QByteArray &format) : m_settings(settings), m_format(format) {}
+
+    // Answers false with *line set for a failure; *cutShort for a slide cut short.
+    bool run(const Job &job, QString *line, bool *cutShort)
+    {
+        try {
+            LoadedSlide slide;
+            slide.source = job.source;
+            if (job.entry) {
+                if (m_library.fileName() != job.input || !m_library.isOpen()) {
+                    m_library.close();
+                    m_library.setFileName(job.input);
+                    if (!m_library.open(QIODevice::ReadOnly))
+                        failWith(job.input, QStringLiteral("it cannot be opened: %1").arg(m_library.errorString()));
+                }
+                loadLibraryEntry(m_library, job.source, *job.entry, slide, Bitmaps::Decoded);
+            } else {
+                QString why;
+                if (!lv::readSlideFile(job.input, slide.holder.slide, &why))
+                    failWith(job.input, why);
+            }
+            *cutShort = !writeRendering(slide, m_settings, job.output, m_format);
+            return true;
+        } catch (const CommandError &e) {
+            *line = e.subject.isEmpty() ? e.reason : e.subject + QStringLiteral(": ") + e.reason;
+            return false;
+        }
+    }
+
+private:
+    const Settings &m_settings;
+    const QByteArray m_format;
+    QFile m_library;
+};
+
+// What the workers report, one job at a time: failures and notices as lines,
+// and on a terminal a bar on standard error that they are printed above.
+class BatchReport
+{
+public:
+    explicit BatchReport(int total) : m_total(qMax(total, 1)), m_onTerminal(isatty(fileno(stderr))) {}
+
+    void done(const QString &line)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_done;
+        if (!line.isEmpty()) {
+            eraseBar();
+            QTextStream(stderr) << "lvimages: " << line << '\n';
+            m_stepShown = -1;
+        }
+        if (m_onTerminal && step() != m_stepShown)
+            drawBar();
+    }
+
+    void finish()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        eraseBar();
+    }
+
+private:
+    int step() const { return int(qint64(kBarSteps) * m_done / m_total); }
+
+    void drawBar()
+    {
+        m_stepShown = step();
+        const int filled = kBarWidth * m_done / m_total;
+        QTextStream(stderr) << QStringLiteral("\r[%1%2] %3/%4\x1b[K")
+                                   .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('.')))
+                                   .arg(m_done)
+                                   .arg(m_total);
+    }
+
+    void eraseBar()
+    {
+        if (m_onTerminal)
+            QTextStream(stderr) << "\r\x1b[K";
+    }
+
+    std::mutex m_mutex;
+    const int m_total;
+    const bool m_onTerminal;
+    int m_done = 0;
+    int m_stepShown = -1; // none yet
+};
+
+// No picture goes over an input, and none replaces a file without --force:
+// one line says how many would, before anything is drawn.
+void refuseReplacingOutputs(const QCommandLineParser &parser, const QString &directory, const std::vector<Job> &jobs)
+{
+    QStringList existing;
+    for (const Job &job : jobs) {
+        refuseOverInputs(job.output, {job.input});
+        const QFileInfo info(job.output);
+        if (info.exists() || info.isSymLink())
+            existing << job.output;
+    }
+    if (!existing.isEmpty() && !parser.isSet(kForceOption))
+        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
+                                .arg(existing.size())
+                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
+                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+}
+
+int commandRenderMany(const QCommandLineParser &parser)
+{
+    // On some CPUs, virtual ones among them, Qt's AVX2 fill of a one-pixel
+    // span (every pixel of a thin line is one) is about ten times slower than
+    // its SSE2 fill, with the same pixels, and it gains little from a second
+    // thread; running again costs a start-up, which many pictures repay
+    // (bench/README.md, bench_render). One picture is drawn as Qt chose.
+    runAgainWithSse2Drawing();
+    const QString directory = parser.value(QStringLiteral("output"));
+    if (directory.isEmpty())
+        failWith(QString(), QStringLiteral("no output directory given (-o DIR/)"));
+    if (!isDirectoryPath(directory))
+        failWith(directory, QStringLiteral("several pictures are written into a directory: give -o DIR/"));
+    const Settings settings = renderSettings(parser);
+    const QString format = batchFormat(parser);
+    const int threads = jobCount(parser);
+    const std::vector<Job> jobs = batchJobs(parser, directory, format);
+    refuseReplacingOutputs(parser, directory, jobs);
+    if (!QDir().mkpath(directory))
+        failWith(directory, QStringLiteral("it cannot be created"));
+
+    BatchReport report(int(jobs.size()));
+    std::vector<char> written(jobs.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto work = [&]() {
+        JobRunner runner(settings, format.toLatin1());
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            QString line;
+            bool cutShort = false;
+            written[i] = runner.run(jobs[i], &line, &cutShort);
+            if (written[i] && cutShort)
+                line = jobs[i].source + QStringLiteral(": ") + kCutShort;
+            report.done(line);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < qMin(threads, int(jobs.size())); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    report.finish();
+
+    int failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (written[i])
+            out() << jobs[i].output << '\n';
+        else
+            ++failed;
+    }
+    return failed == 0 ? 0 : 1;
+}
+
+int commandRender(const QCommandLineParser &parser)
+{
+    return isBatch(parser) ? commandRenderMany(parser) : commandRenderOne(parser);
+}
+
+const QCommandLineOption kSizeOption(QStringLiteral("size"),
+                                     QStringLiteral("Picture size, WxH, W or xH (a side not given follows the proportions; "
+                                                    "default: 1024 wide; a bitmap's own size); at most 2^26 pixels."),
+                                     QStringLiteral("WxH"));
+const QCommandLineOption kBackgroundOption(QStringLiteral("background"),
+                                           QStringLiteral("Picture background, a name, #rrggbb or transparent."),
+                                           QStringLiteral("COLOUR"), QStringLiteral("black"));
+const QCommandLineOption kAllOption(QStringLiteral("all"), QStringLiteral("render: every entry of each library given."));
+const QCommandLineOption kJobsOption({QStringLiteral("j"), QStringLiteral("jobs")},
+                                     QStringLiteral("Pictures drawn at once (default: one per core)."), QStringLiteral("N"));
+
+const Registration render(
+    QStringLiteral("render"),
+    {QStringLiteral("render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH|W|xH] "
+                    "[--background COLOUR] [--force]\n"
+                    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|...] [-j N] [--force]"),
+     QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, "
+                    "-o - writes to standard output); or many into a directory"),
+     commandRender,
+     {kSizeOption, kBackgroundOption, formatOption(), kEncodingOption, kAllOption, kJobsOption, kForceOption},
+     {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
+      QStringLiteral("lvimages render --all house.slb -o pictures/ --format svg"),
+      QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});
+
+} // namespace
+
+} // namespace tool
