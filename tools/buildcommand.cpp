@@ -145,7 +145,7 @@ int commandBuild(const QCommandLineParser &parser)
     // slide into a library. The slides themselves are never replaced: the
     // library's build refuses a list that holds the library.
     const QFileInfo target(library);
-    if ((target.exists() || target.isSymLink()) && !parser.isSet(kForceOption)) {
+    if ((target.exists() || target.isSymLink()) && !parser.isSet(forceOption())) {
         QFile file(library);
         if (target.isDir() || !file.open(QIODevice::ReadOnly) || lv::libraryKind(file) != lv::LibraryKind::SlideLibrary)
             failWith(library, QStringLiteral("it exists and is not a slide library; give --force to replace it"));
@@ -169,7 +169,7 @@ const QCommandLineOption kFromListOption(QStringLiteral("from-list"),
 const Registration build(QStringLiteral("build"),
                          {QStringLiteral("build LIBRARY SLIDE... [--from-list FILE] [--force]"),
                           QStringLiteral("a slide library from slide files, in the order given"), commandBuild,
-                          {kFromListOption, kEncodingOption, kForceOption},
+                          {kFromListOption, encodingOption(), forceOption()},
                           {QStringLiteral("lvimages build house.slb door.sld wall.sld"),
                            QStringLiteral("ls slides/*.sld | sort > order.txt && lvimages build house.slb --from-list order.txt")}});
 

@@ -44,7 +44,13 @@ namespace {
 bool g_quiet = false;
 }
 
-const QCommandLineOption kQuietOption(QStringLiteral("quiet"), QStringLiteral("No progress and no notices."));
+// The options several commands share are made where they are asked for: the
+// commands' registrations are static objects of other files, made in an
+// order no one sets.
+QCommandLineOption quietOption()
+{
+    return QCommandLineOption(QStringLiteral("quiet"), QStringLiteral("No progress and no notices."));
+}
 
 void setQuiet(bool quiet)
 {
@@ -56,8 +62,11 @@ bool isQuiet()
     return g_quiet;
 }
 
-const QCommandLineOption kForceOption(QStringLiteral("force"),
-                                      QStringLiteral("Replace files that exist (an input of the command never)."));
+QCommandLineOption forceOption()
+{
+    return QCommandLineOption(QStringLiteral("force"),
+                              QStringLiteral("Replace files that exist (an input of the command never)."));
+}
 
 void refuseOverInputs(const QString &output, const QStringList &inputs)
 {
@@ -73,7 +82,7 @@ void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, 
         return;
     refuseOverInputs(output, inputs);
     const QFileInfo info(output);
-    if ((info.exists() || info.isSymLink()) && !parser.isSet(kForceOption))
+    if ((info.exists() || info.isSymLink()) && !parser.isSet(forceOption()))
         failWith(output, QStringLiteral("it exists; give --force to replace it"));
 }
 
@@ -85,19 +94,21 @@ void notice(const QString &subject, const QString &text)
     err << "lvimages: " << subject << ": " << text << '\n';
 }
 
-const QCommandLineOption kEncodingOption(
-    QStringLiteral("encoding"),
-    QStringLiteral("Encoding of entry names: auto, locale, or a name such as big5, gbk, shift_jis, euc-kr, "
-                   "windows-1252, utf-8 (default: auto when reading; the locale's for build and create; "
-                   "the library's own for add)."),
-    QStringLiteral("NAME"));
+QCommandLineOption encodingOption()
+{
+    return QCommandLineOption(QStringLiteral("encoding"),
+                              QStringLiteral("Encoding of entry names: auto, locale, or a name such as big5, gbk, "
+                                             "shift_jis, euc-kr, windows-1252, utf-8 (default: auto when reading; the "
+                                             "locale's for build and create; the library's own for add)."),
+                              QStringLiteral("NAME"));
+}
 
 lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEncoding &fallback)
 {
-    if (!parser.isSet(kEncodingOption))
+    if (!parser.isSet(encodingOption()))
         return fallback;
     QString why;
-    const std::optional<lv::NameEncoding> encoding = lv::NameEncoding::fromName(parser.value(kEncodingOption), &why);
+    const std::optional<lv::NameEncoding> encoding = lv::NameEncoding::fromName(parser.value(encodingOption()), &why);
     if (!encoding)
         failWith(QString(), QStringLiteral("--encoding: %1").arg(why));
     return *encoding;

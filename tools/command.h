@@ -51,12 +51,12 @@ QTextStream &out();
 // Nothing is shown under --quiet.
 void notice(const QString &subject, const QString &text);
 // --quiet: no progress and no notices, for every command.
-extern const QCommandLineOption kQuietOption;
+QCommandLineOption quietOption();
 void setQuiet(bool quiet);
 bool isQuiet();
 
 // --force: replace files that exist (never an input of the command).
-extern const QCommandLineOption kForceOption;
+QCommandLineOption forceOption();
 // Fails when output is one of inputs, however either is spelt (a link
 // included): no command writes over its own input, --force or not.
 void refuseOverInputs(const QString &output, const QStringList &inputs);
@@ -64,7 +64,7 @@ void refuseOverInputs(const QString &output, const QStringList &inputs);
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs);
 
 // --encoding NAME: the encoding of a library's entry names.
-extern const QCommandLineOption kEncodingOption;
+QCommandLineOption encodingOption();
 // The encoding --encoding asks for, or fallback when it is not given.
 lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEncoding &fallback);
 // The library's listing, its names read in the encoding --encoding asks for

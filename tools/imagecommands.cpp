@@ -27,7 +27,7 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
     // trusts the type and would take junk for a slide. --force stores it as
     // given all the same.
     QString why;
-    if (!parser.isSet(kForceOption) && !lv::checkImageContent(dataFile, *type, &why))
+    if (!parser.isSet(forceOption()) && !lv::checkImageContent(dataFile, *type, &why))
         failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
                                ? why
                                : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
@@ -104,18 +104,18 @@ const QCommandLineOption kTypeOption(QStringLiteral("type"),
 
 const Registration create(QStringLiteral("create"),
                           {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide [--force]]"),
-                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, kEncodingOption, kForceOption},
+                           QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, encodingOption(), forceOption()},
                            {QStringLiteral("lvimages create icons.ilb LOGO logo.png"),
                             QStringLiteral("lvimages create plans.ilb DOOR door.sld --encoding big5")}});
 const Registration add(QStringLiteral("add"),
                        {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide [--force]]"),
-                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, kEncodingOption, kForceOption},
+                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, encodingOption(), forceOption()},
                         {QStringLiteral("lvimages add icons.ilb DOOR door.sld"),
                          QStringLiteral("lvimages add icons.ilb NOTE note.wmf --type metafile")}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
                            QStringLiteral("remove entry NAME (exact case) or #N from an image library; with * or ?, "
-                                          "every entry that matches (listed on standard output)"), commandDelete, {kEncodingOption},
+                                          "every entry that matches (listed on standard output)"), commandDelete, {encodingOption()},
                            {QStringLiteral("lvimages delete icons.ilb DOOR"),
                             QStringLiteral("lvimages delete icons.ilb 'OLD-*'")}});
 

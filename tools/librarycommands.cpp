@@ -214,7 +214,7 @@ int commandExtract(const QCommandLineParser &parser)
             existing << path;
         planned.push_back({index, path});
     }
-    if (!existing.isEmpty() && !parser.isSet(kForceOption))
+    if (!existing.isEmpty() && !parser.isSet(forceOption()))
         failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
                                 .arg(existing.size())
                                 .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
@@ -281,19 +281,19 @@ const QCommandLineOption kLongOption(QStringLiteral("long"),
 const Registration list(QStringLiteral("list"),
                         {QStringLiteral("list LIBRARY [--long | --json]"),
                          QStringLiteral("one line per entry: name, type, position and size, tab-separated"),
-                         commandList, {kLongOption, kJsonOption, kEncodingOption},
+                         commandList, {kLongOption, kJsonOption, encodingOption()},
                          {QStringLiteral("lvimages list house.slb --long"),
                           QStringLiteral("lvimages list house.slb --json | jq -r '.entries[] | select(.type == \"slide\") | .name'")}});
 const Registration extract(QStringLiteral("extract"),
                            {QStringLiteral("extract LIBRARY [NAME...] -o DIR [--force]"),
                             QStringLiteral("the named entries (all by default) as files, byte for byte"),
-                            commandExtract, {kEncodingOption, kForceOption},
+                            commandExtract, {encodingOption(), forceOption()},
                             {QStringLiteral("lvimages extract house.slb -o out/"),
                              QStringLiteral("lvimages extract house.slb DOOR '#3' -o out/")}});
 const Registration sheet(QStringLiteral("sheet"),
                          {QStringLiteral("sheet LIBRARY -o SHEET.png|- [--columns N] [--cell WxH] [--background COLOUR] [--format FORMAT] [--force]"),
                           QStringLiteral("every entry of a library drawn in a grid, its name under it"),
-                          commandSheet, {kColumnsOption, kCellOption, kSheetBackgroundOption, formatOption(), kEncodingOption, kForceOption},
+                          commandSheet, {kColumnsOption, kCellOption, kSheetBackgroundOption, formatOption(), encodingOption(), forceOption()},
                           {QStringLiteral("lvimages sheet house.slb -o house.png"),
                            QStringLiteral("lvimages sheet house.slb -o house.png --background white --columns 4 --cell 240x180")}});
 

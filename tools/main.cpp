@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
         {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Where to write."), QStringLiteral("FILE")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("The version.")},
-        tool::kQuietOption,
+        tool::quietOption(),
     };
     std::set<QString> seen = {QStringLiteral("output"), QStringLiteral("help"), QStringLiteral("version"),
                               QStringLiteral("quiet")};
@@ -163,7 +163,7 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    tool::setQuiet(parser.isSet(tool::kQuietOption));
+    tool::setQuiet(parser.isSet(tool::quietOption()));
     try {
         return found->second.run(parser);
     } catch (const tool::CommandError &e) {

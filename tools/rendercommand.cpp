@@ -343,7 +343,7 @@ void refuseReplacingOutputs(const QCommandLineParser &parser, const QString &dir
         if (info.exists() || info.isSymLink())
             existing << job.output;
     }
-    if (!existing.isEmpty() && !parser.isSet(kForceOption))
+    if (!existing.isEmpty() && !parser.isSet(forceOption()))
         failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
                                 .arg(existing.size())
                                 .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
@@ -427,7 +427,7 @@ const Registration render(
      QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, "
                     "-o - writes to standard output); or many into a directory"),
      commandRender,
-     {kSizeOption, kBackgroundOption, formatOption(), kEncodingOption, kAllOption, kJobsOption, kForceOption},
+     {kSizeOption, kBackgroundOption, formatOption(), encodingOption(), kAllOption, kJobsOption, forceOption()},
      {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
       QStringLiteral("lvimages render --all house.slb -o pictures/ --format svg"),
       QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});

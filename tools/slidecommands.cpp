@@ -130,19 +130,19 @@ const QCommandLineOption kInfoJsonOption(QStringLiteral("json"), QStringLiteral(
 const Registration info(QStringLiteral("info"),
                         {QStringLiteral("info SLIDE | LIBRARY NAME | - [--json]"),
                          QStringLiteral("header fields and record counts (- reads the slide from standard input)"),
-                         commandInfo, {kInfoJsonOption, kEncodingOption},
+                         commandInfo, {kInfoJsonOption, encodingOption()},
                          {QStringLiteral("lvimages info plan.sld"),
                           QStringLiteral("lvimages info house.slb DOOR --json")}});
 const Registration dump(QStringLiteral("dump"),
                         {QStringLiteral("dump SLIDE | LIBRARY NAME | - [-o TEXT [--force]]"),
                          QStringLiteral("every record as one line of text (- reads the slide from standard input)"),
-                         commandDump, {kEncodingOption, kForceOption},
+                         commandDump, {encodingOption(), forceOption()},
                          {QStringLiteral("lvimages dump plan.sld > plan.txt"),
                           QStringLiteral("lvimages dump house.slb '#2' -o door.txt")}});
 const Registration make(QStringLiteral("make"),
                         {QStringLiteral("make TEXT | - -o SLIDE | - [--order little|big] [--force]"),
                          QStringLiteral("a slide from its text form (- reads standard input, -o - writes standard output)"),
-                         commandMake, {kOrderOption, kForceOption},
+                         commandMake, {kOrderOption, forceOption()},
                          {QStringLiteral("lvimages make plan.txt -o plan.sld --order big"),
                           QStringLiteral("lvimages dump plan.sld | sed 's/^colour 7 /colour 1 /' | lvimages make - -o red.sld")}});
 
