@@ -166,7 +166,9 @@ bool barePictureIsTheSame()
 {
     const Fixture &f = Fixture::get();
     const QString tool = f.path(QStringLiteral("tool.png")), bare = f.path(QStringLiteral("bare.png"));
-    return run(QStringLiteral(LVIMAGES_TOOL), {QStringLiteral("render"), f.path(QStringLiteral("one.sld")), QStringLiteral("-o"), tool}, Sse2)
+    return run(QStringLiteral(LVIMAGES_TOOL), {QStringLiteral("render"), f.path(QStringLiteral("one.sld")), QStringLiteral("-o"), tool,
+                                                QStringLiteral("--force")},
+               Sse2)
            && run(QStringLiteral(BAREPAINTER), {f.path(QStringLiteral("one.ops")), bare}, Sse2)
            && QImage(tool).convertToFormat(QImage::Format_RGB32) == QImage(bare).convertToFormat(QImage::Format_RGB32);
 }
@@ -187,7 +189,8 @@ void BM_ToolRenderLibrary(benchmark::State &state)
     const Fixture &f = Fixture::get();
     const QString out = f.path(QStringLiteral("library/"));
     const QStringList arguments{QStringLiteral("render"), QStringLiteral("--all"), f.path(QStringLiteral("drawings.slb")),
-                                QStringLiteral("-o"), out, QStringLiteral("-j"), QString::number(state.range(0))};
+                                QStringLiteral("-o"), out, QStringLiteral("-j"), QString::number(state.range(0)),
+                                QStringLiteral("--force")};
     const double cpuBefore = childCpuSeconds();
     for (auto _ : state) {
         if (!run(QStringLiteral(LVIMAGES_TOOL), arguments, Dispatch(state.range(1))))
@@ -206,7 +209,7 @@ void BM_ToolRenderOne(benchmark::State &state)
 {
     const Fixture &f = Fixture::get();
     const QStringList arguments{QStringLiteral("render"), f.path(QStringLiteral("one.sld")), QStringLiteral("-o"),
-                                f.path(QStringLiteral("tool.png"))};
+                                f.path(QStringLiteral("tool.png")), QStringLiteral("--force")};
     for (auto _ : state) {
         if (!run(QStringLiteral(LVIMAGES_TOOL), arguments, Dispatch(state.range(0))))
             state.SkipWithError("lvimages render failed");
