@@ -26,14 +26,15 @@ inline QTextCodec *localeEightBitCodec()
         return qtAnswer;
     // The codeset of the C locale (ANSI_X3.4-1968, that is ASCII) says
     // nothing about the names a program meets: UTF-8 reads ASCII alike.
-    const QByteArray codeset(nl_langinfo(CODESET));
-    if (codeset.isEmpty() || codeset == "ANSI_X3.4-1968" || codeset == "UTF-8")
+    const char *codeset = nl_langinfo(CODESET);
+    if (!*codeset || qstrcmp(codeset, "ANSI_X3.4-1968") == 0 || qstrcmp(codeset, "UTF-8") == 0)
         return qtAnswer;
-    // Looking a codec up by name walks all of Qt's codecs; a lookup is made
-    // for every name compared, so the last answer is kept per thread.
+    // Looking a codec up by name walks all of Qt's codecs, and this is asked
+    // for every name the host string class converts: the last answer is kept
+    // per thread, and found again without allocating.
     thread_local QByteArray lastCodeset;
     thread_local QTextCodec *lastCodec = nullptr;
-    if (codeset != lastCodeset || !lastCodec) {
+    if (!lastCodec || qstrcmp(codeset, lastCodeset.constData()) != 0) {
         QTextCodec *codec = QTextCodec::codecForName(codeset);
         lastCodeset = codeset;
         lastCodec = codec ? codec : qtAnswer;

@@ -78,12 +78,29 @@ void refuseOverInputs(const QString &output, const QStringList &inputs)
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs)
 {
     // Standard output replaces nothing.
-    if (output == QLatin1String("-"))
+    if (isStandardStream(output))
         return;
     refuseOverInputs(output, inputs);
     const QFileInfo info(output);
     if ((info.exists() || info.isSymLink()) && !parser.isSet(forceOption()))
         failWith(output, QStringLiteral("it exists; give --force to replace it"));
+}
+
+void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &directory, const QStringList &outputs)
+{
+    if (parser.isSet(forceOption()))
+        return;
+    QStringList existing;
+    for (const QString &output : outputs) {
+        const QFileInfo info(output);
+        if (info.exists() || info.isSymLink())
+            existing << output;
+    }
+    if (!existing.isEmpty())
+        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
+                                .arg(existing.size())
+                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
+                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
 }
 
 void notice(const QString &subject, const QString &text)
@@ -117,11 +134,19 @@ lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEn
 lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QString &library)
 {
     refuseLibraryFromStandardInput(library);
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly))
+        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    return readListingOrFail(parser, file);
+}
+
+lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &library)
+{
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
     lv::LibraryListing listing;
     QString why;
-    if (!lv::readLibraryListingFile(library, &listing, &why, encoding))
-        failWith(library, why);
+    if (!lv::readLibraryListing(library, &listing, &why, encoding))
+        failWith(library.fileName(), why);
     return listing;
 }
 
@@ -346,7 +371,7 @@ QByteArray readFileOrFail(const QString &path)
 {
     QFile file;
     bool opened = false;
-    if (path == QLatin1String("-")) {
+    if (isStandardStream(path)) {
         opened = file.open(stdin, QIODevice::ReadOnly);
     } else {
         file.setFileName(path);
@@ -419,7 +444,7 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
         failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
         failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    const lv::LibraryListing listing = readListingOrFail(parser, file);
     loadLibraryEntry(file, library, listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))], slide,
                      bitmaps);
 }

@@ -62,6 +62,9 @@ QCommandLineOption forceOption();
 void refuseOverInputs(const QString &output, const QStringList &inputs);
 // Fails when output is one of inputs, or exists and --force is not given.
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs);
+// For commands that write many files into directory: fails, in one line, when
+// any of outputs exists and --force is not given.
+void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &directory, const QStringList &outputs);
 
 // --encoding NAME: the encoding of a library's entry names.
 QCommandLineOption encodingOption();
@@ -70,6 +73,8 @@ lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEn
 // The library's listing, its names read in the encoding --encoding asks for
 // (auto by default).
 lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QString &library);
+// The same for a library already open.
+lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &library);
 // The index of the entry a typed selector (NAME, =NAME or #N) picks; when a
 // name picks several, the first, after a notice naming the others.
 int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed);

@@ -177,11 +177,12 @@ int commandExtract(const QCommandLineParser &parser)
     if (directory.isEmpty())
         failWith(QString(), QStringLiteral("no output directory given (-o DIR)"));
     const QString &library = args.at(0);
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
+    refuseLibraryFromStandardInput(library);
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
         failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    const lv::LibraryListing listing = readListingOrFail(parser, file);
+    const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
 
     // Every file is named, and checked against what is there, before the
     // directory is made or anything is written: a refusal changes nothing.
@@ -196,12 +197,16 @@ int commandExtract(const QCommandLineParser &parser)
     QSet<QString> written;
     int failed = 0;
     QString firstFailure;
-    QStringList existing;
+    QStringList outputs;
     for (const int index : chosen) {
         const lv::LibraryEntry &entry = listing.entries[size_t(index)];
+        // Only a bitmap's bytes are needed to name it (its format gives the
+        // extension); every other entry is checked against the file alone.
         QByteArray bytes;
         QString why;
-        if (!lv::readLibraryEntryBytes(file, entry, &bytes, &why)) {
+        const bool readable = entry.type == lv::ImageType::Bitmap ? lv::readLibraryEntryBytes(file, entry, &bytes, &why)
+                                                                  : lv::checkLibraryEntry(entry, file.size(), &why);
+        if (!readable) {
             if (failed++ == 0)
                 firstFailure = why;
             continue;
@@ -209,16 +214,10 @@ int commandExtract(const QCommandLineParser &parser)
         const QString name = entryFileName(library, listing, index, fileNameFor(listing, entry, bytes), written);
         const QString path = QDir(directory).filePath(name);
         refuseOverInputs(path, {library});
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink())
-            existing << path;
+        outputs << path;
         planned.push_back({index, path});
     }
-    if (!existing.isEmpty() && !parser.isSet(forceOption()))
-        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
-                                .arg(existing.size())
-                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
-                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    refuseReplacingOrFail(parser, directory, outputs);
     if (!QDir().mkpath(directory))
         failWith(directory, QStringLiteral("it cannot be created"));
     // The bytes are read again rather than held: a library may be far larger

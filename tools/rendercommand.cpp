@@ -336,18 +336,12 @@ private:
 // one line says how many would, before anything is drawn.
 void refuseReplacingOutputs(const QCommandLineParser &parser, const QString &directory, const std::vector<Job> &jobs)
 {
-    QStringList existing;
+    QStringList outputs;
     for (const Job &job : jobs) {
         refuseOverInputs(job.output, {job.input});
-        const QFileInfo info(job.output);
-        if (info.exists() || info.isSymLink())
-            existing << job.output;
+        outputs << job.output;
     }
-    if (!existing.isEmpty() && !parser.isSet(forceOption()))
-        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
-                                .arg(existing.size())
-                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
-                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    refuseReplacingOrFail(parser, directory, outputs);
 }
 
 int commandRenderMany(const QCommandLineParser &parser)
