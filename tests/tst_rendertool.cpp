@@ -66,6 +66,7 @@ protected:
         write(QStringLiteral("lib.ilb"), sampleLibrary());
         write(QStringLiteral("wall.sld"), kWall);
         write(QStringLiteral("cut.sld"), kCut);
+        write(QStringLiteral("unended.sld"), kUncut.build());
         write(QStringLiteral("tall.sld"), kTall);
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("pics")));
@@ -257,6 +258,10 @@ const CornerRow kCornerRows[] = {
      "out.png", 0, kCutFile, QSize(201, 101)},
     {"cut_short_as_svg", {QStringLiteral("{S}cut.sld"), QStringLiteral("--size"), QStringLiteral("201x101")},
      "out.svg", 0, kCutFile, QSize(201, 101)},
+    {"cut_after_a_whole_record_lacks_its_end_record", {QStringLiteral("{S}unended.sld"), QStringLiteral("--size"), QStringLiteral("201x101")},
+     "out.png", 0,
+     QStringLiteral("lvimages: {S}unended.sld: its data ends before an end record: the picture shows the slide up to there"),
+     QSize(201, 101)},
     {"width_alone_keeps_proportions", {QStringLiteral("{L}"), QStringLiteral("=DOOR"), QStringLiteral("--size"), QStringLiteral("201")},
      "out.png", 0, QString(), QSize(201, 101)},
     {"height_alone_keeps_proportions", {QStringLiteral("{L}"), QStringLiteral("=DOOR"), QStringLiteral("--size"), QStringLiteral("x101")},

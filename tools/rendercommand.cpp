@@ -25,6 +25,7 @@ constexpr int kBarWidth = 30;
 constexpr int kBarSteps = 200;
 
 const QString kCutShort = QStringLiteral("a record runs past the end of the data: the picture shows the slide up to it");
+const QString kNoEndRecord = QStringLiteral("its data ends before an end record: the picture shows the slide up to there");
 
 // --size WxH, W (as tall as the proportions say) or xH (as wide); a side not
 // given is 0.
@@ -64,9 +65,9 @@ void checkSize(QSize size, const QString &source)
 }
 
 // Draws the slide, or fits the bitmap, into a picture written at path (- for
-// standard output) in format. Answers false for a slide cut short, drawn up
-// to the cut.
-bool writeRendering(const LoadedSlide &slide, const Settings &settings, const QString &path, const QByteArray &format)
+// standard output) in format. Answers what a person should hear of a slide
+// cut short, drawn up to the cut: empty for a whole one.
+QString writeRendering(const LoadedSlide &slide, const Settings &settings, const QString &path, const QByteArray &format)
 {
     const bool svg = format == "svg";
     if (!slide.bitmap.isNull()) {
@@ -78,7 +79,7 @@ bool writeRendering(const LoadedSlide &slide, const Settings &settings, const QS
         if (image.isNull())
             failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
         writePictureOrFail(path, image, format);
-        return true;
+        return QString();
     }
     const QSize size = settings.wanted.isNull() ? lv::slideImageSize(slide.holder.slide, kDefaultWidth)
                                                 : lv::slideImageSize(slide.holder.slide, settings.wanted);
@@ -97,7 +98,13 @@ bool writeRendering(const LoadedSlide &slide, const Settings &settings, const QS
     }
     if (outcome == lv::DrawOutcome::Rejected)
         failWith(slide.source, QStringLiteral("it holds no slide to draw"));
-    return outcome == lv::DrawOutcome::Drawn;
+    if (outcome == lv::DrawOutcome::Abandoned)
+        return kCutShort;
+    // Its last record whole, a slide cut at a record's end still lacks its
+    // end record.
+    if (!lv::summarizeSlide(slide.holder.slide).ended)
+        return kNoEndRecord;
+    return QString();
 }
 
 bool isDirectoryPath(const QString &path)
@@ -125,8 +132,9 @@ int commandRenderOne(const QCommandLineParser &parser)
     loadSlide(parser, slide, Bitmaps::Decoded);
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, commandArguments(parser).mid(0, 1));
-    if (!writeRendering(slide, renderSettings(parser), path, pictureFormat(parser, path)))
-        notice(slide.source, kCutShort);
+    const QString cutShort = writeRendering(slide, renderSettings(parser), path, pictureFormat(parser, path));
+    if (!cutShort.isEmpty())
+        notice(slide.source, cutShort);
     return 0;
 }
 
@@ -247,8 +255,9 @@ class JobRunner
 public:
     JobRunner(const Settings &settings, const QByteArray &format) : m_settings(settings), m_format(format) {}
 
-    // Answers false with *line set for a failure; *cutShort for a slide cut short.
-    bool run(const Job &job, QString *line, bool *cutShort)
+    // Answers false with *line set for a failure; *cutShort says what a slide
+    // cut short lacks.
+    bool run(const Job &job, QString *line, QString *cutShort)
     {
         try {
             LoadedSlide slide;
@@ -266,7 +275,7 @@ public:
                 if (!lv::readSlideFile(job.input, slide.holder.slide, &why))
                     failWith(job.input, why);
             }
-            *cutShort = !writeRendering(slide, m_settings, job.output, m_format);
+            *cutShort = writeRendering(slide, m_settings, job.output, m_format);
             return true;
         } catch (const CommandError &e) {
             *line = e.subject.isEmpty() ? e.reason : e.subject + QStringLiteral(": ") + e.reason;
@@ -372,10 +381,10 @@ int commandRenderMany(const QCommandLineParser &parser)
         JobRunner runner(settings, format.toLatin1());
         for (size_t i = next++; i < jobs.size(); i = next++) {
             QString line;
-            bool cutShort = false;
+            QString cutShort;
             written[i] = runner.run(jobs[i], &line, &cutShort);
-            if (written[i] && cutShort)
-                line = jobs[i].source + QStringLiteral(": ") + kCutShort;
+            if (written[i] && !cutShort.isEmpty())
+                line = jobs[i].source + QStringLiteral(": ") + cutShort;
             report.done(line);
         }
     };
