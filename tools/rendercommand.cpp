@@ -383,7 +383,7 @@ int commandRenderMany(const QCommandLineParser &parser)
             QString line;
             QString cutShort;
             written[i] = runner.run(jobs[i], &line, &cutShort);
-            if (written[i] && !cutShort.isEmpty())
+            if (written[i] && !cutShort.isEmpty() && !isQuiet())
                 line = jobs[i].source + QStringLiteral(": ") + cutShort;
             report.done(line);
         }
