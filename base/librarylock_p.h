@@ -1,0 +1,32 @@
+// The lock that makes changes of one library exclude each other, across
+// processes: a QLockFile beside the library, waited for a bounded time.
+#ifndef LV_LIBRARYLOCK_P_H
+#define LV_LIBRARYLOCK_P_H
+
+#include <QLockFile>
+#include <QString>
+
+namespace lv {
+inline namespace v1 {
+
+class LibraryLock
+{
+public:
+    // The lock of the library whose canonical path is given: that path with
+    // ".lock" appended.
+    explicit LibraryLock(const QString &canonicalLibraryPath);
+
+    // Takes the lock, waiting up to libraryLockWaitMilliseconds() for another
+    // change to release it; a lock left by a process that is gone is taken
+    // over. On failure *error says why in one sentence, naming the process
+    // that holds it. Released when the object goes.
+    [[nodiscard]] bool acquire(QString *error);
+
+private:
+    QLockFile m_file;
+};
+
+} // namespace v1
+} // namespace lv
+
+#endif
