@@ -1,5 +1,6 @@
 // lvimages killed with SIGKILL at random moments while it adds to an image
-// library, deletes from one or builds a slide library. Whenever it dies, the
+// library, deletes from one, builds a slide library, or adds to, deletes
+// from, renames in or moves in a slide library. Whenever it dies, the
 // library's path holds exactly the old library or exactly the new one. An
 // image library change that dies leaves its backup behind; the next change
 // then refuses with the sentence that tells a person what to do, and once the
@@ -34,6 +35,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -126,6 +128,45 @@ QByteArray slideLibrary()
     return builder.build();
 }
 
+// The slide library above changed by one edit, slides and their order
+// otherwise kept.
+QByteArray slideLibraryEdited(const std::function<void(std::vector<std::pair<QByteArray, QByteArray>> &)> &edit)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> slides;
+    for (int i = 0; i < kSlideCount; ++i)
+        slides.emplace_back(QFileInfo(slideName(i)).completeBaseName().toUpper().toLatin1(), slide(i));
+    edit(slides);
+    SlideLibraryBuilder builder;
+    for (const auto &named : slides)
+        builder.slide(named.first, named.second);
+    return builder.build();
+}
+
+QByteArray slidesAdded()
+{
+    return slideLibraryEdited([](auto &slides) { slides.emplace_back("NEW", slide(0)); });
+}
+
+QByteArray slidesDeleted()
+{
+    return slideLibraryEdited([](auto &slides) { slides.erase(slides.begin()); });
+}
+
+QByteArray slidesRenamed()
+{
+    return slideLibraryEdited([](auto &slides) { slides.front().first = "FIRST"; });
+}
+
+QByteArray slidesMoved()
+{
+    return slideLibraryEdited([](auto &slides) { std::rotate(slides.begin(), slides.begin() + 1, slides.end()); });
+}
+
+QStringList slideLibraryEdit(const QString &dir, const QStringList &words)
+{
+    return QStringList{words.front(), dir + QStringLiteral("/plan.slb")} + words.mid(1);
+}
+
 struct KillRow {
     const char *name;
     const char *library;
@@ -154,6 +195,24 @@ const KillRow kOperations[] = {
          for (int i = 0; i < kSlideCount; ++i)
              arguments << dir + QStringLiteral("/input/") + slideName(i);
          return arguments;
+     },
+     nullptr},
+    {"slides_add", "plan.slb", slideLibrary, slidesAdded,
+     [](const QString &dir) {
+         return slideLibraryEdit(dir, {QStringLiteral("add"), QStringLiteral("NEW"), dir + QStringLiteral("/input/s00.sld")});
+     },
+     nullptr},
+    {"slides_delete", "plan.slb", slideLibrary, slidesDeleted,
+     [](const QString &dir) { return slideLibraryEdit(dir, {QStringLiteral("delete"), QStringLiteral("S00")}); },
+     nullptr},
+    {"slides_rename", "plan.slb", slideLibrary, slidesRenamed,
+     [](const QString &dir) {
+         return slideLibraryEdit(dir, {QStringLiteral("rename"), QStringLiteral("S00"), QStringLiteral("FIRST")});
+     },
+     nullptr},
+    {"slides_move", "plan.slb", slideLibrary, slidesMoved,
+     [](const QString &dir) {
+         return slideLibraryEdit(dir, {QStringLiteral("move"), QStringLiteral("S00"), QStringLiteral("last")});
      },
      nullptr},
 };

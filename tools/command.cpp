@@ -382,13 +382,13 @@ QByteArray readFileOrFail(const QString &path)
     return file.readAll();
 }
 
-namespace {
-
 lv::LibraryKind libraryKindOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? lv::libraryKind(file) : lv::LibraryKind::Neither;
 }
+
+namespace {
 
 bool isSlideFile(const QString &path)
 {

@@ -137,6 +137,10 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
 // Written whole and durably through the core, in the format the suffix names.
 void writePictureOrFail(const QString &path, const QImage &picture);
 
+// The kind of library the file at path holds, told from its content;
+// Neither for a file that cannot be opened.
+lv::LibraryKind libraryKindOf(const QString &path);
+
 // "-" as a file stands for standard input or standard output.
 bool isStandardStream(const QString &path);
 // A library is read where it lies, never from standard input: fails with one

@@ -1,11 +1,29 @@
-// Commands that change image libraries: create, add, delete.
+// Commands that change libraries: create (image libraries), and add,
+// replace, rename, move and delete, which take a slide library or an image
+// library, told from its content.
 #include "command.h"
 
 #include <QFile>
 
+#include <optional>
+
 namespace tool {
 
 namespace {
+
+// The type given must be what the content is: a reader of the library
+// trusts the type and would take junk for a slide. --force stores it as
+// given all the same.
+lv::ImageType checkedImageType(const QCommandLineParser &parser, const QString &dataFile, lv::ImageType type,
+                               const QString &given)
+{
+    QString why;
+    if (!parser.isSet(forceOption()) && !lv::checkImageContent(dataFile, type, &why))
+        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                               ? why
+                               : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
+    return type;
+}
 
 lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFile)
 {
@@ -23,15 +41,7 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
     const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
     if (!type)
         failWith(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
-    // The type given must be what the content is: a reader of the library
-    // trusts the type and would take junk for a slide. --force stores it as
-    // given all the same.
-    QString why;
-    if (!parser.isSet(forceOption()) && !lv::checkImageContent(dataFile, *type, &why))
-        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
-                               ? why
-                               : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
-    return *type;
+    return checkedImageType(parser, dataFile, *type, given);
 }
 
 QStringList expectArguments(const QCommandLineParser &parser, int count, const QString &usage)
@@ -57,7 +67,8 @@ lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &li
 using ChangeWithFile = bool (*)(const QString &, const QString &, const lv::NameCodec &, const QString &,
                                 lv::ImageType, QString *);
 
-// create and add: a library, an entry name and the file whose bytes it holds.
+// create, and add to an image library: a library, an entry name and the
+// file whose bytes it holds.
 int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names, ChangeWithFile change)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
@@ -74,14 +85,162 @@ int commandCreate(const QCommandLineParser &parser)
     return changeWithFile(parser, names, lv::createImageLibrary);
 }
 
+const QCommandLineOption kTypeOption(QStringLiteral("type"),
+                                     QStringLiteral("Kind of image added: bitmap, metafile or slide (default: told from the content)."),
+                                     QStringLiteral("TYPE"));
+const QCommandLineOption kAtOption(QStringLiteral("at"),
+                                   QStringLiteral("Position of the new entry, from 1 as #N counts, or last (the default)."),
+                                   QStringLiteral("N"));
+const QCommandLineOption kReplaceOption(QStringLiteral("replace"),
+                                        QStringLiteral("Replace the data of an entry that already has the name, "
+                                                       "where it stands."));
+
+// POSITION as --at and move take it: a number from 1, as #N counts, up to
+// highest, or "last". Answers the position the core takes, "last" being one
+// past the library's entries.
+int positionOrFail(const QString &library, const lv::LibraryListing &listing, const QString &what,
+                   const QString &typed, int highest)
+{
+    const int pastTheEnd = int(listing.entries.size()) + 1;
+    if (typed == QLatin1String("last"))
+        return pastTheEnd;
+    bool isNumber = false;
+    const int position = typed.toInt(&isNumber);
+    if (!isNumber || position < 1)
+        failWith(QString(), QStringLiteral("%1 takes a position from 1, or last, not \"%2\"").arg(what, typed));
+    if (position > highest)
+        failWith(library, QStringLiteral("it holds %1 entr%2: there is no position %3 (give 1 to %4, or last)")
+                              .arg(listing.entries.size())
+                              .arg(listing.entries.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                              .arg(position)
+                              .arg(highest));
+    return position;
+}
+
+// The kind of image a slide library's new data is: a slide the reader
+// accepts, whatever --force says, for the library holds nothing else.
+void checkSlideDataOrFail(const QCommandLineParser &parser, const QString &dataFile)
+{
+    const QString given = parser.value(kTypeOption);
+    if (!given.isEmpty() && lv::imageTypeFromName(given) != lv::ImageType::Slide)
+        failWith(QString(), QStringLiteral("--type: a slide library holds slides only, not \"%1\"").arg(given));
+    QString why;
+    if (!lv::checkImageContent(dataFile, lv::ImageType::Slide, &why))
+        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                               ? why
+                               : why + QStringLiteral(" (a slide library holds slides only)"));
+}
+
+lv::ImageType newEntryType(const QCommandLineParser &parser, const lv::LibraryListing &listing,
+                           const QString &dataFile)
+{
+    if (listing.kind == lv::LibraryKind::SlideLibrary) {
+        checkSlideDataOrFail(parser, dataFile);
+        return lv::ImageType::Slide;
+    }
+    return imageType(parser, dataFile);
+}
+
+// add to a slide library, or to an image library at a position or with
+// --replace: through the changes that take libraries of either kind.
+int addAnywhere(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
+    const QString &library = args.at(0);
+    refuseOverInputs(library, {args.at(2)});
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    const int position = parser.isSet(kAtOption)
+                             ? positionOrFail(library, listing, QStringLiteral("--at"), parser.value(kAtOption),
+                                              int(listing.entries.size()) + 1)
+                             : 0;
+    const lv::NewLibraryEntry entry{args.at(1), args.at(2), newEntryType(parser, listing, args.at(2))};
+    QString why;
+    if (!lv::addLibraryEntries(library, {entry}, position, listing.names(),
+                               parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
+                               &why))
+        failWith(library, why);
+    return 0;
+}
+
 int commandAdd(const QCommandLineParser &parser)
 {
-    return changeWithFile(parser, namesOfLibrary(parser, commandArguments(parser).value(0)), lv::addImageEntry);
+    const QString library = commandArguments(parser).value(0);
+    if (libraryKindOf(library) == lv::LibraryKind::SlideLibrary || parser.isSet(kAtOption)
+        || parser.isSet(kReplaceOption))
+        return addAnywhere(parser);
+    // An image library keeps its own add, which also takes an emptied one.
+    return changeWithFile(parser, namesOfLibrary(parser, library), lv::addImageEntry);
+}
+
+int commandReplace(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
+    const QString &library = args.at(0);
+    refuseOverInputs(library, {args.at(2)});
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    const lv::LibraryEntry &entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
+    std::optional<lv::ImageType> type;
+    if (listing.kind == lv::LibraryKind::SlideLibrary) {
+        checkSlideDataOrFail(parser, args.at(2));
+    } else if (parser.isSet(kTypeOption)) {
+        type = imageType(parser, args.at(2));
+    } else if (const char *kept = lv::imageTypeName(entry.type)) {
+        // The entry keeps its type, so the new data must be of it.
+        checkedImageType(parser, args.at(2), entry.type, QString::fromLatin1(kept));
+    }
+    QString why;
+    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, listing.names(), &why))
+        failWith(library, why);
+    return 0;
+}
+
+int commandRename(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME NEWNAME"));
+    const QString &library = args.at(0);
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    pickEntryOrFail(library, listing, args.at(1));
+    QString why;
+    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), listing.names(), &why))
+        failWith(library, why);
+    return 0;
+}
+
+int commandMove(const QCommandLineParser &parser)
+{
+    const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME POSITION"));
+    const QString &library = args.at(0);
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    const int position = positionOrFail(library, listing, QStringLiteral("POSITION"), args.at(2),
+                                        int(listing.entries.size()));
+    pickEntriesOrFail(library, listing, {args.at(1)});
+    QString why;
+    if (!lv::moveLibraryEntries(library, args.at(1), position, listing.names(), &why))
+        failWith(library, why);
+    return 0;
+}
+
+// A slide library's entries are picked as its readers find them: NAME with
+// ASCII letters in either case, =NAME exactly, #N, or a pattern.
+int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &parser, const QString &typed)
+{
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    pickEntriesOrFail(library, listing, {typed});
+    std::vector<QByteArray> deleted;
+    QString why;
+    if (!lv::deleteLibraryEntries(library, typed, listing.names(), &deleted, &why))
+        failWith(library, why);
+    if (lv::NameCodec::isPattern(typed))
+        for (const QByteArray &name : deleted)
+            out() << listing.names().display(name, lv::localeEncoding()) << '\n';
+    return 0;
 }
 
 int commandDelete(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
+    if (libraryKindOf(args.at(0)) == lv::LibraryKind::SlideLibrary)
+        return deleteFromSlideLibrary(args.at(0), parser, args.at(1));
     QString why;
     if (!lv::NameCodec::isPattern(args.at(1))) {
         if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
@@ -98,26 +257,51 @@ int commandDelete(const QCommandLineParser &parser)
     return 0;
 }
 
-const QCommandLineOption kTypeOption(QStringLiteral("type"),
-                                     QStringLiteral("Kind of image added: bitmap, metafile or slide (default: told from the content)."),
-                                     QStringLiteral("TYPE"));
-
 const Registration create(QStringLiteral("create"),
                           {QStringLiteral("create LIBRARY.ilb NAME FILE [--type bitmap|metafile|slide [--force]]"),
                            QStringLiteral("a new image library holding FILE as its first entry"), commandCreate, {kTypeOption, encodingOption(), forceOption()},
                            {QStringLiteral("lvimages create icons.ilb LOGO logo.png"),
                             QStringLiteral("lvimages create plans.ilb DOOR door.sld --encoding big5")}});
 const Registration add(QStringLiteral("add"),
-                       {QStringLiteral("add LIBRARY NAME FILE [--type bitmap|metafile|slide [--force]]"),
-                        QStringLiteral("add FILE to an image library as entry NAME"), commandAdd, {kTypeOption, encodingOption(), forceOption()},
+                       {QStringLiteral("add LIBRARY NAME FILE [--at N] [--replace] [--type bitmap|metafile|slide [--force]]"),
+                        QStringLiteral("add FILE to a slide library or an image library as entry NAME, last or at "
+                                       "position N; --replace replaces the data of an entry that has the name"),
+                        commandAdd, {kAtOption, kReplaceOption, kTypeOption, encodingOption(), forceOption()},
                         {QStringLiteral("lvimages add icons.ilb DOOR door.sld"),
-                         QStringLiteral("lvimages add icons.ilb NOTE note.wmf --type metafile")}});
+                         QStringLiteral("lvimages add icons.ilb NOTE note.wmf --type metafile"),
+                         QStringLiteral("lvimages add house.slb WINDOW window.sld --at 1"),
+                         QStringLiteral("lvimages add house.slb DOOR door.sld --replace")}});
+const Registration replace(QStringLiteral("replace"),
+                           {QStringLiteral("replace LIBRARY NAME FILE [--type bitmap|metafile|slide [--force]]"),
+                            QStringLiteral("the data of entry NAME becomes FILE; its name and place are kept (an image "
+                                           "library's entry keeps its type unless --type gives another)"),
+                            commandReplace, {kTypeOption, encodingOption(), forceOption()},
+                            {QStringLiteral("lvimages replace house.slb DOOR door.sld"),
+                             QStringLiteral("lvimages replace icons.ilb '#3' logo.png --type bitmap")}});
+const Registration rename(QStringLiteral("rename"),
+                          {QStringLiteral("rename LIBRARY NAME NEWNAME"),
+                           QStringLiteral("give entry NAME the name NEWNAME, in the library's encoding (a slide "
+                                          "library's in upper case)"),
+                           commandRename, {encodingOption()},
+                           {QStringLiteral("lvimages rename house.slb DOOR DOOR-OLD"),
+                            QStringLiteral("lvimages rename icons.ilb '#2' Logo")}});
+const Registration move(QStringLiteral("move"),
+                        {QStringLiteral("move LIBRARY NAME POSITION"),
+                         QStringLiteral("move entry NAME, or every entry a pattern with * or ? matches (together, in "
+                                        "their order), so that the first stands at POSITION: from 1 as #N counts, or "
+                                        "last"),
+                         commandMove, {encodingOption()},
+                         {QStringLiteral("lvimages move house.slb WINDOW 1"),
+                          QStringLiteral("lvimages move house.slb 'DOOR*' last")}});
 const Registration remove(QStringLiteral("delete"),
                           {QStringLiteral("delete LIBRARY NAME"),
-                           QStringLiteral("remove entry NAME (exact case) or #N from an image library; with * or ?, "
-                                          "every entry that matches (listed on standard output)"), commandDelete, {encodingOption()},
+                           QStringLiteral("remove entry NAME or #N (in an image library NAME matches exactly, case "
+                                          "included; in a slide library as readers find it); with * or ?, every "
+                                          "entry that matches (listed on standard output)"),
+                           commandDelete, {encodingOption()},
                            {QStringLiteral("lvimages delete icons.ilb DOOR"),
-                            QStringLiteral("lvimages delete icons.ilb 'OLD-*'")}});
+                            QStringLiteral("lvimages delete icons.ilb 'OLD-*'"),
+                            QStringLiteral("lvimages delete house.slb 'WIN?'")}});
 
 } // namespace
 

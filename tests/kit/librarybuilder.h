@@ -28,6 +28,12 @@ public:
     SlideLibraryBuilder &withoutTerminator();
     // Bytes after the last slide.
     SlideLibraryBuilder &trailing(const QByteArray &bytes);
+    // Stores position in the terminating entry instead of where the first
+    // slide lies (libraries in use hold 0 there, or the data start).
+    SlideLibraryBuilder &terminatorPosition(uint32_t position);
+    // Bytes between the directory and the first slide, which no entry
+    // claims.
+    SlideLibraryBuilder &gap(const QByteArray &bytes);
 
     // Where entry index's slide lies in the built library.
     uint32_t positionOf(int index) const;
@@ -45,6 +51,8 @@ private:
     QByteArray m_headerTail = SlideLibraryFormat::headerTail();
     QVector<Slide> m_slides;
     bool m_terminator = true;
+    int64_t m_terminatorPosition = -1;
+    QByteArray m_gap;
     QByteArray m_trailing;
 };
 
