@@ -28,11 +28,10 @@ public:
     SlideLibraryBuilder &withoutTerminator();
     // Bytes after the last slide.
     SlideLibraryBuilder &trailing(const QByteArray &bytes);
-    // Stores position in the terminating entry instead of where the first
-    // slide lies (libraries in use hold 0 there, or the data start).
+    // The position the terminating entry stores, in place of the first
+    // slide's (some writers store 0).
     SlideLibraryBuilder &terminatorPosition(uint32_t position);
-    // Bytes between the directory and the first slide, which no entry
-    // claims.
+    // Bytes between the directory and the first slide.
     SlideLibraryBuilder &gap(const QByteArray &bytes);
 
     // Where entry index's slide lies in the built library.
