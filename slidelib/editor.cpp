@@ -94,11 +94,11 @@ struct FoundLibrary {
     return true;
 }
 
-// Where the terminating entry points once the data has moved.
+// Where the terminating entry points once the data has moved: at the first
+// slide or the end of the file if it did so; anywhere else (0 included) it
+// stays.
 uint32_t movedTerminatorPosition(uint32_t old, const FoundLibrary &found, qint64 newDataStart, qint64 newSize)
 {
-    if (old == 0)
-        return 0;
     if (old == found.dataStart)
         return uint32_t(newDataStart);
     if (old == found.listing.fileSize)
