@@ -43,7 +43,10 @@ struct FoundLibrary {
 
 [[nodiscard]] bool readFoundLibrary(QFile &file, FoundLibrary *found, QString *error)
 {
-    found->header = file.peek(kSlideLibHeaderSize);
+    const QString unreadable = QStringLiteral("its directory cannot be read: %1");
+    found->header.resize(kSlideLibHeaderSize);
+    if (!readExactly(file, found->header.data(), kSlideLibHeaderSize) || !file.seek(0))
+        return failWith(error, unreadable.arg(file.errorString()));
     if (!readSlideLibHeader(file, error))
         return false;
     LibraryListing &listing = found->listing;
@@ -57,12 +60,19 @@ struct FoundLibrary {
         listing.entries.push_back(std::move(entry));
         return true;
     });
+    // The walk also ends where a read fails; a change made from the entries
+    // read so far would drop the rest. So the record after the last entry
+    // must show why the directory ended: a terminating entry, the first
+    // slide, or the end of the file.
     const qint64 afterEntries = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(listing.entries.size());
     if (!file.seek(afterEntries))
-        return failWith(error, QStringLiteral("its directory cannot be read"));
+        return failWith(error, unreadable.arg(file.errorString()));
     const QByteArray next = file.read(kSlideLibEntrySize);
+    const qint64 firstPosition = listing.entries.empty() ? -1 : listing.entries.front().position;
     if (next.size() == kSlideLibEntrySize && next.at(0) == 0)
         found->terminator = next;
+    else if (afterEntries != firstPosition && listing.fileSize - afterEntries >= kSlideLibEntrySize)
+        return failWith(error, unreadable.arg(file.errorString()));
     found->directoryEnd = afterEntries + found->terminator.size();
     found->dataStart = listing.entries.empty() ? found->directoryEnd : listing.entries.front().position;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
@@ -94,11 +104,11 @@ struct FoundLibrary {
     return true;
 }
 
-// Where the terminating entry points once the data has moved.
+// Where the terminating entry points once the data has moved: at the first
+// slide or the end of the file if it did so; anywhere else (0 included) it
+// stays.
 uint32_t movedTerminatorPosition(uint32_t old, const FoundLibrary &found, qint64 newDataStart, qint64 newSize)
 {
-    if (old == 0)
-        return 0;
     if (old == found.dataStart)
         return uint32_t(newDataStart);
     if (old == found.listing.fileSize)
