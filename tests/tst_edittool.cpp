@@ -241,6 +241,8 @@ const ChangeRow kChanges[] = {
      "DOOR slide\nWINDOW slide\nROOF slide\nSTAIR slide", nullptr, nullptr, ""},
     {"slides_delete_a_pattern_lists_names", "plan.slb", "delete plan.slb ?O*",
      "WALL slide\nWINDOW slide\nSTAIR slide", nullptr, nullptr, "DOOR\nROOF\n"},
+    {"images_add_last", "icons.ilb", "add icons.ilb gate new.sld",
+     "pic bitmap\ndoor slide\nDome bitmap\nwall metafile\ngate slide", "gate", "new.sld", ""},
     {"images_add_at_a_position", "icons.ilb", "add icons.ilb gate new.sld --at 1",
      "gate slide\npic bitmap\ndoor slide\nDome bitmap\nwall metafile", "gate", "new.sld", ""},
     {"images_add_replacing_in_place", "icons.ilb", "add icons.ilb door other.sld --replace",
@@ -255,6 +257,10 @@ const ChangeRow kChanges[] = {
      "pic bitmap\nwall metafile\ndoor slide\nDome bitmap", nullptr, nullptr, ""},
     {"images_move_a_pattern", "icons.ilb", "move icons.ilb d* 1",
      "door slide\nDome bitmap\npic bitmap\nwall metafile", nullptr, nullptr, ""},
+    {"images_delete_exact_case", "icons.ilb", "delete icons.ilb Dome",
+     "pic bitmap\ndoor slide\nwall metafile", nullptr, nullptr, ""},
+    {"images_delete_a_pattern_lists_names", "icons.ilb", "delete icons.ilb d*",
+     "pic bitmap\nwall metafile", nullptr, nullptr, "door\nDome\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Change, ::testing::ValuesIn(kChanges), lvtest::RowName());
