@@ -174,6 +174,9 @@ struct KillRow {
     std::function<QByteArray()> after;
     std::function<QStringList(const QString &dir)> arguments;
     const char *backup; // kept beside the library while the change runs; null: none
+    // The lock a change holds beside the library, which a killed change
+    // leaves and the next change takes over; null: none.
+    const char *lock = nullptr;
 };
 
 const KillRow kOperations[] = {
@@ -201,20 +204,20 @@ const KillRow kOperations[] = {
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("add"), QStringLiteral("NEW"), dir + QStringLiteral("/input/s00.sld")});
      },
-     nullptr},
+     nullptr, "plan.slb.lock"},
     {"slides_delete", "plan.slb", slideLibrary, slidesDeleted,
      [](const QString &dir) { return slideLibraryEdit(dir, {QStringLiteral("delete"), QStringLiteral("S00")}); },
-     nullptr},
+     nullptr, "plan.slb.lock"},
     {"slides_rename", "plan.slb", slideLibrary, slidesRenamed,
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("rename"), QStringLiteral("S00"), QStringLiteral("FIRST")});
      },
-     nullptr},
+     nullptr, "plan.slb.lock"},
     {"slides_move", "plan.slb", slideLibrary, slidesMoved,
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("move"), QStringLiteral("S00"), QStringLiteral("last")});
      },
-     nullptr},
+     nullptr, "plan.slb.lock"},
 };
 
 // The tool, started with its output thrown away.
@@ -448,6 +451,9 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
     const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(QLatin1String(GetParam().library)) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
 
+    const QRegularExpression lockName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QLatin1String(GetParam().lock)) + QStringLiteral("(\\.rmlock)*")));
+
     Tally tally;
     for (int kill = 0; kill < kKillsPerOperation; ++kill) {
         const Milliseconds delay = from + (to - from) * fraction(generator);
@@ -476,6 +482,10 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
         bool backupLeft = false;
         QStringList unplaced;
         for (const QString &name : leftovers()) {
+            // Left for the next change, which must take it over; so are the
+            // files that mark a stale lock being taken over.
+            if (GetParam().lock && lockName.match(name).hasMatch())
+                continue;
             if (GetParam().backup && name == QLatin1String(GetParam().backup)) {
                 backupLeft = true;
                 continue;
@@ -504,6 +514,18 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             ASSERT_TRUE(QFile::remove(path));
     }
     EXPECT_GT(tally.kills, 0);
+    if (GetParam().lock) {
+        // Whatever lock the last kill left, a change runs to its end.
+        resetLibrary();
+        QStringList left;
+        for (const QString &name : leftovers())
+            left << QStringLiteral("%1 (%2 bytes: %3)")
+                        .arg(name)
+                        .arg(QFileInfo(dir() + QLatin1Char('/') + name).size())
+                        .arg(QString::fromLatin1(readTestFile(dir() + QLatin1Char('/') + name).toHex(' ')));
+        ASSERT_TRUE(exitedCleanly(runTool(arguments()))) << "left: " << left.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(readTestFile(library()) == m_after);
+    }
     std::printf("%s: kills spread over %.0f-%.0f ms: %d killed, %d finished first; %d old library, %d new; "
                 "%d backups left (%d shown to the next change) and %d temporary files\n",
                 GetParam().name, from.count(), to.count(), tally.kills, tally.finishedFirst, tally.oldLibrary,
@@ -513,6 +535,30 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillTest, ::testing::ValuesIn(kOperations),
                          lvtest::RowName());
+
+// The state a kill between creating the lock file and writing into it leaves:
+// an empty lock, which names no process. No process holds it, so the next
+// change must take it over rather than wait and give up.
+TEST(LeftoverLock, AnEmptyLockLeftByAKilledChangeIsTakenOver)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString dir = QFileInfo(temporary.path()).canonicalFilePath();
+    const QString library = dir + QStringLiteral("/plan.slb");
+    writeTestFile(library, oldSlideLibrary());
+    writeTestFile(library + QStringLiteral(".lock"), QByteArray());
+    lv::LibraryListing listing;
+    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+
+    const int wait = lv::libraryLockWaitMilliseconds();
+    lv::setLibraryLockWaitMilliseconds(2000);
+    QString why;
+    const bool renamed = lv::renameLibraryEntry(library, QStringLiteral("S00"), QStringLiteral("FIRST"),
+                                                listing.names(), &why);
+    lv::setLibraryLockWaitMilliseconds(wait);
+    EXPECT_TRUE(renamed) << why.toStdString();
+    EXPECT_TRUE(readTestFile(library) == SlideLibraryBuilder().slide("FIRST", slide(0)).build());
+}
 
 // The state a kill between naming the finished replacement and renaming it
 // leaves, which the random kills above reach only now and then: the old
