@@ -23,8 +23,8 @@ struct PlannedEntry {
 };
 
 // Makes the plan from the library as it is once the change holds its lock
-// (the listing's names undecoded, its codec null). False refuses the change,
-// with why in *error.
+// (its listing's names read in the codec the change was given). False
+// refuses the change, with why in *error.
 using LibraryPlanner =
     std::function<bool(const LibraryListing &listing, std::vector<PlannedEntry> *plan, QString *error)>;
 

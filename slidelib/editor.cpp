@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace lv {
 inline namespace v1 {
@@ -138,7 +139,7 @@ public:
     {
     }
 
-    [[nodiscard]] bool prepare(const std::vector<PlannedEntry> &plan);
+    [[nodiscard]] bool prepare(std::vector<PlannedEntry> plan);
     [[nodiscard]] bool write(QSaveFile &out);
 
 private:
@@ -156,15 +157,15 @@ private:
     qint64 m_size = 0;
 };
 
-bool SlideLibraryRewrite::prepare(const std::vector<PlannedEntry> &plan)
+bool SlideLibraryRewrite::prepare(std::vector<PlannedEntry> plan)
 {
-    m_plan = plan;
+    m_plan = std::move(plan);
     const qint64 gap = m_found.dataStart - m_found.directoryEnd;
-    m_dataStart = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(plan.size() + 1) + gap;
+    m_dataStart = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(m_plan.size() + 1) + gap;
     m_size = m_dataStart;
-    m_data.resize(plan.size());
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const PlannedEntry &entry = plan[i];
+    m_data.resize(m_plan.size());
+    for (size_t i = 0; i < m_plan.size(); ++i) {
+        const PlannedEntry &entry = m_plan[i];
         if (entry.source >= 0 && !checkKept(m_found, entry.source, m_error))
             return false;
         if (!entry.dataFile.isEmpty()) {
@@ -290,7 +291,8 @@ bool SlideLibraryRewrite::write(QSaveFile &out)
 
 } // namespace
 
-bool rewriteSlideLibrary(const QString &library, const LibraryPlanner &planner, QString *error)
+bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error)
 {
     const QFileInfo info(library);
     if (!info.exists())
@@ -307,11 +309,12 @@ bool rewriteSlideLibrary(const QString &library, const LibraryPlanner &planner, 
     FoundLibrary found;
     if (!readFoundLibrary(source, &found, error))
         return false;
+    found.listing.nameCodec = names.codec();
     std::vector<PlannedEntry> plan;
     if (!planner(found.listing, &plan, error))
         return false;
     SlideLibraryRewrite rewrite(source, found, error);
-    if (!rewrite.prepare(plan))
+    if (!rewrite.prepare(std::move(plan)))
         return false;
     QSaveFile out(canonical);
     out.setDirectWriteFallback(false);
