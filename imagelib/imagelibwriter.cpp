@@ -412,43 +412,23 @@ bool ImageLibraryRewrite::writeDirectory(QSaveFile &out)
 
 bool ImageLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
-    if (size == 0)
-        return true;
     if (!m_source.seek(position))
         return failWith(m_error, imageRewriteReadFailure(m_source));
     return copyBytes(m_source, out, size) || failWith(m_error, copyFailure(out));
 }
 
-// Blocks kept in their old order, one after the other, go in one copy; the
-// bytes that trailed the last block stay behind the new last one.
+// The blocks in their new order; the bytes that trailed the last block stay
+// behind the new last one.
 bool ImageLibraryRewrite::copyBlocks(QSaveFile &out)
 {
-    qint64 runStart = 0, runSize = 0;
-    int runNext = -1; // the old entry that would extend the run
-    for (size_t i = 0; i < m_plan.size(); ++i) {
-        const int source = m_plan[i].source;
-        if (!m_data[i] && source == runNext) {
-            runSize += entrySize(m_entries[size_t(source)]);
-            ++runNext;
-            continue;
-        }
-        if (!copyOld(out, runStart, runSize))
-            return false;
-        runSize = 0;
-        runNext = -1;
-        if (m_data[i]) {
-            QFile &data = *m_data[i];
-            if (!copyBytes(data, out, data.size()))
-                return failWith(m_error, copyFailure(out));
-            continue;
-        }
-        runStart = m_listing.entries[size_t(source)].position;
-        runSize = entrySize(m_entries[size_t(source)]);
-        runNext = source + 1;
-    }
-    if (!copyOld(out, runStart, runSize))
-        return false;
-    return copyOld(out, m_dataStart + m_blocks, m_source.size() - m_dataStart - m_blocks);
+    const bool copied = writePlannedData(
+        m_plan, m_listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
+        [&](size_t index) {
+            QFile &data = *m_data[index];
+            return copyBytes(data, out, data.size()) || failWith(m_error, copyFailure(out));
+        });
+    const qint64 trailing = m_source.size() - m_dataStart - m_blocks;
+    return copied && (trailing == 0 || copyOld(out, m_dataStart + m_blocks, trailing));
 }
 
 bool rewriteImageLibraryAs(const QString &library, QTextCodec *names, const LibraryPlanner &planner,

@@ -220,8 +220,6 @@ bool SlideLibraryRewrite::writeDirectory(QSaveFile &out)
 
 bool SlideLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
-    if (size == 0)
-        return true;
     if (!m_source.seek(position))
         return failWith(m_error, QStringLiteral("its bytes cannot be read back"));
     switch (copyRange(m_source, out, size)) {
@@ -256,37 +254,15 @@ bool SlideLibraryRewrite::copyNew(QSaveFile &out, const NewData &data)
     return writeFailed(out);
 }
 
-// Slides kept in their old order, one after the other, go in one copy.
 bool SlideLibraryRewrite::write(QSaveFile &out)
 {
     if (!writeAll(out, m_found.header.constData(), kSlideLibHeaderSize) || !writeDirectory(out))
         return writeFailed(out);
     if (!copyOld(out, m_found.directoryEnd, m_found.dataStart - m_found.directoryEnd))
         return false;
-    qint64 runStart = 0, runSize = 0;
-    int runNext = -1; // the old entry that would extend the run
-    for (size_t i = 0; i < m_plan.size(); ++i) {
-        const PlannedEntry &planned = m_plan[i];
-        if (!m_data[i].file && planned.source == runNext) {
-            runSize += m_data[i].size;
-            ++runNext;
-            continue;
-        }
-        if (!copyOld(out, runStart, runSize))
-            return false;
-        runSize = 0;
-        runNext = -1;
-        if (m_data[i].file) {
-            if (!copyNew(out, m_data[i]))
-                return false;
-            continue;
-        }
-        const LibraryEntry &old = m_found.listing.entries[size_t(planned.source)];
-        runStart = old.position;
-        runSize = old.size;
-        runNext = planned.source + 1;
-    }
-    return copyOld(out, runStart, runSize);
+    return writePlannedData(
+        m_plan, m_found.listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
+        [&](size_t index) { return copyNew(out, m_data[index]); });
 }
 
 } // namespace
