@@ -38,7 +38,7 @@ struct FoundLibrary {
     QByteArray records;        // the entries' directory records, in order
     QByteArray terminator;     // the terminating record; empty when there is none
     qint64 directoryEnd = 0;   // just after the terminating record, or the last entry
-    qint64 dataStart = 0;      // the first slide's position; directoryEnd when there is none
+    qint64 dataStart = 0;      // the first slide's position; the end of the file when there is none
     LibraryListing listing;    // names undecoded, sizes to the next position
 };
 
@@ -75,7 +75,8 @@ struct FoundLibrary {
     else if (afterEntries != firstPosition && listing.fileSize - afterEntries >= kSlideLibEntrySize)
         return failWith(error, unreadable.arg(file.errorString()));
     found->directoryEnd = afterEntries + found->terminator.size();
-    found->dataStart = listing.entries.empty() ? found->directoryEnd : listing.entries.front().position;
+    // With no slides, what follows the directory is all kept where it is.
+    found->dataStart = listing.entries.empty() ? listing.fileSize : listing.entries.front().position;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
         LibraryEntry &entry = listing.entries[i];
         const qint64 end = i + 1 < listing.entries.size() ? listing.entries[i + 1].position : listing.fileSize;
