@@ -23,10 +23,19 @@ struct PlannedEntry {
 };
 
 // Makes the plan from the library as it is once the change holds its lock
-// (the listing's names undecoded, its codec null). False refuses the change,
-// with why in *error.
+// (its listing's names read in the codec the change was given). False
+// refuses the change, with why in *error.
 using LibraryPlanner =
     std::function<bool(const LibraryListing &listing, std::vector<PlannedEntry> *plan, QString *error)>;
+
+// Writes the data of the library a plan describes, in its order, through
+// two callbacks: copyOld for bytes of the old library (a run of entries kept
+// in their old order, one after the other, is one call) and copyNew for the
+// planned entry at an index whose data comes from its file. Positions and
+// sizes are the old listing's. Stops at the first callback that fails.
+bool writePlannedData(const std::vector<PlannedEntry> &plan, const LibraryListing &old,
+                      const std::function<bool(qint64 position, qint64 size)> &copyOld,
+                      const std::function<bool(size_t index)> &copyNew);
 
 } // namespace v1
 } // namespace lv

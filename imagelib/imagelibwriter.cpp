@@ -31,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 namespace lv {
@@ -305,9 +306,9 @@ class ImageLibraryRewrite
 public:
     ImageLibraryRewrite(Change &change, QString *error) : m_change(change), m_source(change.source), m_error(error) {}
 
-    [[nodiscard]] bool read(EmptyLibrary empty);
+    [[nodiscard]] bool read(EmptyLibrary empty, QTextCodec *names);
     const LibraryListing &listing() const { return m_listing; }
-    [[nodiscard]] bool run(const std::vector<PlannedEntry> &plan);
+    [[nodiscard]] bool run(std::vector<PlannedEntry> plan);
 
 private:
     [[nodiscard]] bool writeDirectory(QSaveFile &out);
@@ -328,8 +329,9 @@ private:
 
 // The directory is read one entry at a time: a count that lies allocates
 // nothing beyond the entries the file holds.
-bool ImageLibraryRewrite::read(EmptyLibrary empty)
+bool ImageLibraryRewrite::read(EmptyLibrary empty, QTextCodec *names)
 {
+    m_listing.nameCodec = names;
     if (!readRewritableHeader(m_source, m_header, m_error, empty))
         return false;
     const int32_t count = headerCount(m_header);
@@ -352,14 +354,14 @@ bool ImageLibraryRewrite::read(EmptyLibrary empty)
     return true;
 }
 
-bool ImageLibraryRewrite::run(const std::vector<PlannedEntry> &plan)
+bool ImageLibraryRewrite::run(std::vector<PlannedEntry> plan)
 {
-    m_plan = plan;
+    m_plan = std::move(plan);
     if (!checkDataArea(m_source, headerCount(m_header), m_blocks, m_error))
         return false;
-    if (plan.size() > size_t(INT32_MAX))
+    if (m_plan.size() > size_t(INT32_MAX))
         return failWith(m_error, QStringLiteral("its directory is full"));
-    for (const PlannedEntry &planned : plan) {
+    for (const PlannedEntry &planned : m_plan) {
         m_data.emplace_back();
         if (planned.dataFile.isEmpty())
             continue;
@@ -371,7 +373,7 @@ bool ImageLibraryRewrite::run(const std::vector<PlannedEntry> &plan)
     if (!openReplacement(out, m_error))
         return false;
     ImageLibHeader header = m_header;
-    setHeaderCount(header, int32_t(plan.size()));
+    setHeaderCount(header, int32_t(m_plan.size()));
     if (!writeAll(out, &header, sizeof header) || !writeDirectory(out))
         return failWith(m_error, kWriteFailed);
     if (!copyBlocks(out))
@@ -410,56 +412,36 @@ bool ImageLibraryRewrite::writeDirectory(QSaveFile &out)
 
 bool ImageLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
-    if (size == 0)
-        return true;
     if (!m_source.seek(position))
         return failWith(m_error, imageRewriteReadFailure(m_source));
     return copyBytes(m_source, out, size) || failWith(m_error, copyFailure(out));
 }
 
-// Blocks kept in their old order, one after the other, go in one copy; the
-// bytes that trailed the last block stay behind the new last one.
+// The blocks in their new order; the bytes that trailed the last block stay
+// behind the new last one.
 bool ImageLibraryRewrite::copyBlocks(QSaveFile &out)
 {
-    qint64 runStart = 0, runSize = 0;
-    int runNext = -1; // the old entry that would extend the run
-    for (size_t i = 0; i < m_plan.size(); ++i) {
-        const int source = m_plan[i].source;
-        if (!m_data[i] && source == runNext) {
-            runSize += entrySize(m_entries[size_t(source)]);
-            ++runNext;
-            continue;
-        }
-        if (!copyOld(out, runStart, runSize))
-            return false;
-        runSize = 0;
-        runNext = -1;
-        if (m_data[i]) {
-            QFile &data = *m_data[i];
-            if (!copyBytes(data, out, data.size()))
-                return failWith(m_error, copyFailure(out));
-            continue;
-        }
-        runStart = m_listing.entries[size_t(source)].position;
-        runSize = entrySize(m_entries[size_t(source)]);
-        runNext = source + 1;
-    }
-    if (!copyOld(out, runStart, runSize))
-        return false;
-    return copyOld(out, m_dataStart + m_blocks, m_source.size() - m_dataStart - m_blocks);
+    const bool copied = writePlannedData(
+        m_plan, m_listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
+        [&](size_t index) {
+            QFile &data = *m_data[index];
+            return copyBytes(data, out, data.size()) || failWith(m_error, copyFailure(out));
+        });
+    const qint64 trailing = m_source.size() - m_dataStart - m_blocks;
+    return copied && (trailing == 0 || copyOld(out, m_dataStart + m_blocks, trailing));
 }
 
-bool rewriteImageLibraryAs(const QString &library, const LibraryPlanner &planner, EmptyLibrary empty,
-                           QString *error)
+bool rewriteImageLibraryAs(const QString &library, QTextCodec *names, const LibraryPlanner &planner,
+                           EmptyLibrary empty, QString *error)
 {
     Change change;
     if (!change.begin(library, error))
         return false;
     ImageLibraryRewrite rewrite(change, error);
-    if (!rewrite.read(empty))
+    if (!rewrite.read(empty, names))
         return false;
     std::vector<PlannedEntry> plan;
-    return planner(rewrite.listing(), &plan, error) && rewrite.run(plan);
+    return planner(rewrite.listing(), &plan, error) && rewrite.run(std::move(plan));
 }
 
 // The plan that keeps every entry, in order.
@@ -487,7 +469,7 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
         entries->push_back(added);
         return true;
     };
-    return rewriteImageLibraryAs(library, plan, empty, error);
+    return rewriteImageLibraryAs(library, nullptr, plan, empty, error);
 }
 
 // Removes every entry that picks answers true for, given its index and
@@ -509,7 +491,7 @@ bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, 
         }
         return !removed.empty() || failWith(why, notFound);
     };
-    if (!rewriteImageLibraryAs(library, plan, EmptyLibrary::Refused, error))
+    if (!rewriteImageLibraryAs(library, nullptr, plan, EmptyLibrary::Refused, error))
         return false;
     if (removedNames)
         removedNames->insert(removedNames->end(), removed.begin(), removed.end());
@@ -701,9 +683,10 @@ bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
     return failWith(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
 }
 
-bool rewriteImageLibrary(const QString &library, const LibraryPlanner &planner, QString *error)
+bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error)
 {
-    return rewriteImageLibraryAs(library, planner, EmptyLibrary::Accepted, error);
+    return rewriteImageLibraryAs(library, names.codec(), planner, EmptyLibrary::Accepted, error);
 }
 
 } // namespace v1

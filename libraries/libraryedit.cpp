@@ -119,17 +119,11 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
     return true;
 }
 
-// Carries a plan out on a library of the kind told, the listing handed to
-// planner reading its names in names.
+// Carries a plan out on a library of the kind told.
 bool rewrite(const QString &library, const LibraryNames &names, const LibraryPlanner &planner, QString *error)
 {
-    const auto withNames = [&](const LibraryListing &found, std::vector<PlannedEntry> *plan, QString *why) {
-        LibraryListing listing = found;
-        listing.nameCodec = names.codec().codec();
-        return planner(listing, plan, why);
-    };
-    return names.kind() == LibraryKind::SlideLibrary ? rewriteSlideLibrary(library, withNames, error)
-                                                     : rewriteImageLibrary(library, withNames, error);
+    return names.kind() == LibraryKind::SlideLibrary ? rewriteSlideLibrary(library, names.codec(), planner, error)
+                                                     : rewriteImageLibrary(library, names.codec(), planner, error);
 }
 
 // The first entry a typed selector (NAME, =NAME, #N) picks, or -1 with why.

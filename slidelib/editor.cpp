@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace lv {
 inline namespace v1 {
@@ -37,7 +38,7 @@ struct FoundLibrary {
     QByteArray records;        // the entries' directory records, in order
     QByteArray terminator;     // the terminating record; empty when there is none
     qint64 directoryEnd = 0;   // just after the terminating record, or the last entry
-    qint64 dataStart = 0;      // the first slide's position; directoryEnd when there is none
+    qint64 dataStart = 0;      // the first slide's position; the end of the file when there is none
     LibraryListing listing;    // names undecoded, sizes to the next position
 };
 
@@ -74,7 +75,8 @@ struct FoundLibrary {
     else if (afterEntries != firstPosition && listing.fileSize - afterEntries >= kSlideLibEntrySize)
         return failWith(error, unreadable.arg(file.errorString()));
     found->directoryEnd = afterEntries + found->terminator.size();
-    found->dataStart = listing.entries.empty() ? found->directoryEnd : listing.entries.front().position;
+    // With no slides, what follows the directory is all kept where it is.
+    found->dataStart = listing.entries.empty() ? listing.fileSize : listing.entries.front().position;
     for (size_t i = 0; i < listing.entries.size(); ++i) {
         LibraryEntry &entry = listing.entries[i];
         const qint64 end = i + 1 < listing.entries.size() ? listing.entries[i + 1].position : listing.fileSize;
@@ -138,7 +140,7 @@ public:
     {
     }
 
-    [[nodiscard]] bool prepare(const std::vector<PlannedEntry> &plan);
+    [[nodiscard]] bool prepare(std::vector<PlannedEntry> plan);
     [[nodiscard]] bool write(QSaveFile &out);
 
 private:
@@ -156,15 +158,15 @@ private:
     qint64 m_size = 0;
 };
 
-bool SlideLibraryRewrite::prepare(const std::vector<PlannedEntry> &plan)
+bool SlideLibraryRewrite::prepare(std::vector<PlannedEntry> plan)
 {
-    m_plan = plan;
+    m_plan = std::move(plan);
     const qint64 gap = m_found.dataStart - m_found.directoryEnd;
-    m_dataStart = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(plan.size() + 1) + gap;
+    m_dataStart = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(m_plan.size() + 1) + gap;
     m_size = m_dataStart;
-    m_data.resize(plan.size());
-    for (size_t i = 0; i < plan.size(); ++i) {
-        const PlannedEntry &entry = plan[i];
+    m_data.resize(m_plan.size());
+    for (size_t i = 0; i < m_plan.size(); ++i) {
+        const PlannedEntry &entry = m_plan[i];
         if (entry.source >= 0 && !checkKept(m_found, entry.source, m_error))
             return false;
         if (!entry.dataFile.isEmpty()) {
@@ -219,8 +221,6 @@ bool SlideLibraryRewrite::writeDirectory(QSaveFile &out)
 
 bool SlideLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
-    if (size == 0)
-        return true;
     if (!m_source.seek(position))
         return failWith(m_error, QStringLiteral("its bytes cannot be read back"));
     switch (copyRange(m_source, out, size)) {
@@ -255,42 +255,21 @@ bool SlideLibraryRewrite::copyNew(QSaveFile &out, const NewData &data)
     return writeFailed(out);
 }
 
-// Slides kept in their old order, one after the other, go in one copy.
 bool SlideLibraryRewrite::write(QSaveFile &out)
 {
     if (!writeAll(out, m_found.header.constData(), kSlideLibHeaderSize) || !writeDirectory(out))
         return writeFailed(out);
     if (!copyOld(out, m_found.directoryEnd, m_found.dataStart - m_found.directoryEnd))
         return false;
-    qint64 runStart = 0, runSize = 0;
-    int runNext = -1; // the old entry that would extend the run
-    for (size_t i = 0; i < m_plan.size(); ++i) {
-        const PlannedEntry &planned = m_plan[i];
-        if (!m_data[i].file && planned.source == runNext) {
-            runSize += m_data[i].size;
-            ++runNext;
-            continue;
-        }
-        if (!copyOld(out, runStart, runSize))
-            return false;
-        runSize = 0;
-        runNext = -1;
-        if (m_data[i].file) {
-            if (!copyNew(out, m_data[i]))
-                return false;
-            continue;
-        }
-        const LibraryEntry &old = m_found.listing.entries[size_t(planned.source)];
-        runStart = old.position;
-        runSize = old.size;
-        runNext = planned.source + 1;
-    }
-    return copyOld(out, runStart, runSize);
+    return writePlannedData(
+        m_plan, m_found.listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
+        [&](size_t index) { return copyNew(out, m_data[index]); });
 }
 
 } // namespace
 
-bool rewriteSlideLibrary(const QString &library, const LibraryPlanner &planner, QString *error)
+bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error)
 {
     const QFileInfo info(library);
     if (!info.exists())
@@ -307,11 +286,12 @@ bool rewriteSlideLibrary(const QString &library, const LibraryPlanner &planner, 
     FoundLibrary found;
     if (!readFoundLibrary(source, &found, error))
         return false;
+    found.listing.nameCodec = names.codec();
     std::vector<PlannedEntry> plan;
     if (!planner(found.listing, &plan, error))
         return false;
     SlideLibraryRewrite rewrite(source, found, error);
-    if (!rewrite.prepare(plan))
+    if (!rewrite.prepare(std::move(plan)))
         return false;
     QSaveFile out(canonical);
     out.setDirectWriteFallback(false);
