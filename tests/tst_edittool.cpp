@@ -393,6 +393,8 @@ const RefusalRow kRefusals[] = {
      "lvimages: plan.slb: it has no entry #6: it holds 5"},
     {"replace_with_the_library_itself", "replace plan.slb DOOR ./plan.slb", 1,
      "lvimages: plan.slb: it is the input ./plan.slb; nothing is ever written over an input"},
+    {"replace_with_a_bitmap_type_in_a_slide_library", "replace plan.slb DOOR pic.png --type bitmap", 1,
+     "lvimages: --type: a slide library holds slides only, not \"bitmap\""},
     {"replace_with_text", "replace plan.slb DOOR notes.txt", 1,
      "lvimages: notes.txt: it is not a slide: it is too short for a slide header (31 bytes) (a slide library holds "
      "slides only)"},
@@ -419,6 +421,32 @@ const RefusalRow kRefusals[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(kRefusals), lvtest::RowName());
+
+// ---------------------------------------------------------------------------
+// Help
+
+class Help : public EditTool, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// Each command shows its usage and examples, both ways of asking.
+TEST_P(Help, ShowsUsageAndExamples)
+{
+    const QString command = QString::fromUtf8(GetParam());
+    for (const QStringList &asked : {QStringList{QStringLiteral("help"), command},
+                                     QStringList{command, QStringLiteral("--help")}}) {
+        SCOPED_TRACE(asked.join(QLatin1Char(' ')).toStdString());
+        const ToolResult result = run(asked);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, QString());
+        const QString text = QString::fromUtf8(result.out);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: lvimages %1 LIBRARY NAME").arg(command))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\nExamples:\n  lvimages %1 ").arg(command))) << text.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Help, ::testing::Values("add", "replace", "rename", "move", "delete"),
+                         lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // Names in Big5
