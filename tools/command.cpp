@@ -116,7 +116,8 @@ QCommandLineOption encodingOption()
     return QCommandLineOption(QStringLiteral("encoding"),
                               QStringLiteral("Encoding of entry names: auto, locale, or a name such as big5, gbk, "
                                              "shift_jis, euc-kr, windows-1252, utf-8 (default: auto when reading; the "
-                                             "locale's for build and create; the library's own for add)."),
+                                             "locale's for build and create; the library's own for the commands "
+                                             "that change one)."),
                               QStringLiteral("NAME"));
 }
 
