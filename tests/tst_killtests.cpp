@@ -514,6 +514,11 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             ASSERT_TRUE(QFile::remove(path));
     }
     EXPECT_GT(tally.kills, 0);
+    std::printf("%s: kills spread over %.0f-%.0f ms: %d killed, %d finished first; %d old library, %d new; "
+                "%d backups left (%d shown to the next change) and %d temporary files\n",
+                GetParam().name, from.count(), to.count(), tally.kills, tally.finishedFirst, tally.oldLibrary,
+                tally.newLibrary, tally.backupsLeft, tally.refusalsChecked[0] + tally.refusalsChecked[1],
+                tally.temporariesLeft);
     if (GetParam().lock) {
         // Whatever lock the last kill left, a change runs to its end.
         resetLibrary();
@@ -526,11 +531,6 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
         ASSERT_TRUE(exitedCleanly(runTool(arguments()))) << "left: " << left.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(readTestFile(library()) == m_after);
     }
-    std::printf("%s: kills spread over %.0f-%.0f ms: %d killed, %d finished first; %d old library, %d new; "
-                "%d backups left (%d shown to the next change) and %d temporary files\n",
-                GetParam().name, from.count(), to.count(), tally.kills, tally.finishedFirst, tally.oldLibrary,
-                tally.newLibrary, tally.backupsLeft, tally.refusalsChecked[0] + tally.refusalsChecked[1],
-                tally.temporariesLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillTest, ::testing::ValuesIn(kOperations),
