@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -129,6 +133,55 @@ TEST_F(WriterTest, AFileThatCannotBeOpenedIsLeftOut)
               libraryHeader() + entry("DOOR", 140) + entry("ROOF", 240) + entry("", 140) + door + roof);
     EXPECT_FALSE(messages().join(QString()).contains(QLatin1String("wall")));
 }
+
+// A socket has a status like any file but never opens: the host's build
+// finds that out only as it copies, and writes the library again without it.
+// Wherever it stands, the library and the reports are those of a build that
+// never listed it.
+class UnopenableFileTest : public WriterTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    QString socketFile(const QString &relative)
+    {
+        const QString where = path(relative);
+        const QByteArray native = QFile::encodeName(where);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(size_t(native.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        return where;
+    }
+    void TearDown() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    int m_socket = -1;
+};
+
+TEST_P(UnopenableFileTest, IsLeftOutAndReportedNowhere)
+{
+    const QByteArray door = slideOfSize(100, 1);
+    const QByteArray roof = slideOfSize(60, 2);
+    QStringList files = {file(QStringLiteral("door.sld"), door), file(QStringLiteral("roof.sld"), roof)};
+    files.insert(GetParam(), socketFile(QStringLiteral("wall.sld")));
+    ASSERT_EQ(build(files, path(QStringLiteral("plan.slb"))), 1);
+    EXPECT_EQ(readTestFile(path(QStringLiteral("plan.slb"))),
+              libraryHeader() + entry("DOOR", 140) + entry("ROOF", 240) + entry("", 140) + door + roof);
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("\nSlide library creation started..."),
+                                       QStringLiteral("\nCreating header"), QStringLiteral("Processing door.sld file"),
+                                       QStringLiteral("Processing roof.sld file")}));
+    // No file is left from the first attempt (the socket is no entry of these).
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("door.sld"), QStringLiteral("plan.slb"),
+                                      QStringLiteral("roof.sld")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, UnopenableFileTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == 0 ? "first" : info.param == 1 ? "middle" : "last");
+                         });
 
 TEST_F(WriterTest, AnOldLibraryIsReplacedCompletely)
 {
