@@ -11,6 +11,7 @@
 #include "slidelibformat_p.h"
 #include "base/plumbing_p.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +44,35 @@ QString translated(const char *text)
 // How copying one slide file ended. A file that does not open although it is
 // there is one preparation would have left out: the library is then written
 // again without it.
+// Every byte of an open file whose status gave size: in one call while it
+// still has that size (a read that gives fewer bytes than asked, once size
+// are in, has met the end). A file of more bytes than a QByteArray holds is
+// read up to that bound, which no slide reaches.
+bool readWholeFile(int source, qint64 size, QByteArray *bytes)
+{
+    constexpr qint64 kMostBytes = std::numeric_limits<int>::max() - 1;
+    bytes->resize(int(qBound<qint64>(1, size + 1, kMostBytes)));
+    int have = 0;
+    for (;;) {
+        if (have == bytes->size()) {
+            if (have >= kMostBytes)
+                break;
+            bytes->resize(int(qMin<qint64>(qint64(have) * 2, kMostBytes)));
+        }
+        const ssize_t got = ::read(source, bytes->data() + have, size_t(bytes->size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        const bool shortRead = got < bytes->size() - have;
+        have += int(got);
+        if (got == 0 || (shortRead && have >= size))
+            break;
+    }
+    bytes->resize(have);
+    return true;
+}
+
 enum class SlideCopy {
     Copied,
     LeftOut,
@@ -138,33 +169,44 @@ bool SlideLibraryWriter::refuseFile(const QString &file, const QString &reportTe
 // forgotten library name (build door.sld wall.sld) cannot make a slide into
 // a library.
 //
-// A file is opened once for all of it, and its size is taken there too; the
-// file system is asked why only when it does not open (Qt opens no
-// directory).
+// A file is opened once for all of it, its status asked once for what it is
+// (Qt opens no directory, and neither does this check), which file, and its
+// size, and its bytes read in one call; the file system is asked why only
+// when it does not open.
 bool SlideLibraryWriter::checkFiles(const QStringList &files)
 {
     const QString invalid = translated("Invalid Input");
     const std::optional<FileIdentity> library = fileIdentity(m_path);
-    QFile file;
+    QByteArray bytes;
     m_slides.reserve(size_t(files.size()));
     for (const QString &path : files) {
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const QByteArray native = QFile::encodeName(path);
+        const int source = native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) {
+            const QString error = qt_error_string(errno);
             const QFileInfo info(path);
             if (!info.exists())
                 return refuseFile(path, invalid, QStringLiteral("it does not exist"));
-            if (info.isDir())
-                return refuseFile(path, invalid, QStringLiteral("it is a directory, not a slide"));
-            return refuseFile(path, invalid, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+            return refuseFile(path, invalid, QStringLiteral("it cannot be opened: %1").arg(error));
         }
-        if (library && fileIdentity(file) == library)
-            return refuseFile(path, invalid, QStringLiteral("it is the library being built; a build never writes "
-                                                            "over one of its slides"));
+        struct stat status = {};
+        const bool statusRead = ::fstat(source, &status) == 0;
         QString why;
-        if (!checkSlide(file, &why))
+        if (statusRead && S_ISDIR(status.st_mode))
+            why = QStringLiteral("it is a directory, not a slide");
+        else if (library && statusRead && (FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}) == *library)
+            why = QStringLiteral("it is the library being built; a build never writes over one of its slides");
+        else if (!readWholeFile(source, statusRead ? qint64(status.st_size) : 0, &bytes))
+            why = QStringLiteral("it is not a slide: it cannot be read: %1").arg(qt_error_string(errno));
+        ::close(source);
+        if (why.isEmpty()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            if (checkSlide(buffer, &why))
+                m_slides.push_back({path, native, bytes.size(), QByteArray()});
+        }
+        if (!why.isEmpty())
             return refuseFile(path, invalid, why);
-        m_slides.push_back({path, QFile::encodeName(path), file.size(), QByteArray()});
-        file.close();
     }
     return true;
 }
@@ -233,18 +275,18 @@ bool SlideLibraryWriter::nameEntries()
                               QStringLiteral("it has no name to store it under, only an extension"));
         const QByteArray upper = m_names->asciiUpper(*name);
         const QByteArray stored = m_names->fitted(upper, kSlideLibNameSize);
-        const QString shown = m_names->display(stored);
+        // The name is shown only where a person reads it.
         if (stored.size() < upper.size())
             report(BuildProgress::Kind::Notice,
                    QStringLiteral("its name is cut to %1 bytes to fit the directory: it is stored as \"%2\"")
                        .arg(kSlideLibNameSize)
-                       .arg(shown),
+                       .arg(m_names->display(stored)),
                    slide.path);
         const auto earlier = taken.constFind(stored);
         if (earlier != taken.cend())
             return refuseFile(slide.path, translated("Invalid Input"),
                               QStringLiteral("it would be stored as \"%1\", as %2 is; only the first of the two "
-                                             "could be found").arg(shown, *earlier));
+                                             "could be found").arg(m_names->display(stored), *earlier));
         taken.insert(stored, slide.path);
         m_storedNames.push_back(stored);
     }
