@@ -127,6 +127,10 @@ bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std:
             if (S_ISDIR(status.st_mode))
                 continue;
             slide.size = qint64(status.st_size);
+            // Only a regular file is sure to end where its size says; any
+            // other (a device) is copied as Qt reads it, its size's worth.
+            if (!S_ISREG(status.st_mode))
+                slide.nativePath.clear();
         } else {
             // What the system cannot find may still be a file Qt opens (a
             // resource); it is then decided, and copied, as Qt sees it.

@@ -17,7 +17,7 @@ inline namespace v1 {
 
 struct ListedSlide {
     QString path;
-    QByteArray nativePath; // as the system takes it; empty for a file only Qt can open
+    QByteArray nativePath; // as the system takes it; empty for any but a regular file, which Qt copies
     qint64 size = 0;
     QByteArray chainName;  // as prepareSlideList's node holds it: upper case, 8-bit, cut to the node
 };

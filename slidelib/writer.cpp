@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,21 +39,18 @@ QString translated(const char *text)
 // How copying one slide file ended. A file that does not open although it is
 // there is one preparation would have left out: the library is then written
 // again without it.
-// Every byte of an open file whose status gave size: in one call while it
-// still has that size (a read that gives fewer bytes than asked, once size
-// are in, has met the end). A file of more bytes than a QByteArray holds is
-// read up to that bound, which no slide reaches.
+// Checking reads a file whole into memory only up to this size; a larger one
+// is read by the slide reader as it checks it.
+constexpr qint64 kMostCheckedInMemory = kCopyPieceSize;
+
+// The bytes of an open file whose status gave size, and one more if it has
+// grown since: in one call while it still has that size (a read that gives
+// fewer bytes than asked, once size are in, has met the end).
 bool readWholeFile(int source, qint64 size, QByteArray *bytes)
 {
-    constexpr qint64 kMostBytes = std::numeric_limits<int>::max() - 1;
-    bytes->resize(int(qBound<qint64>(1, size + 1, kMostBytes)));
+    bytes->resize(int(size + 1));
     int have = 0;
-    for (;;) {
-        if (have == bytes->size()) {
-            if (have >= kMostBytes)
-                break;
-            bytes->resize(int(qMin<qint64>(qint64(have) * 2, kMostBytes)));
-        }
+    while (have < bytes->size()) {
         const ssize_t got = ::read(source, bytes->data() + have, size_t(bytes->size() - have));
         if (got < 0 && errno == EINTR)
             continue;
@@ -192,15 +188,24 @@ bool SlideLibraryWriter::checkFiles(const QStringList &files)
             why = QStringLiteral("it is a directory, not a slide");
         else if (library && statusRead && (FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}) == *library)
             why = QStringLiteral("it is the library being built; a build never writes over one of its slides");
-        else if (!readWholeFile(source, statusRead ? qint64(status.st_size) : 0, &bytes))
+        else if (!statusRead || !S_ISREG(status.st_mode) || status.st_size > kMostCheckedInMemory) {
+            // Only a regular file ends where its size says: any other (a
+            // device) is checked, and later copied, as Qt reads it. A large
+            // file is checked as the slide reader reads it.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                why = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+            else if (checkSlide(file, &why))
+                m_slides.push_back({path, S_ISREG(status.st_mode) ? native : QByteArray(), file.size(), QByteArray()});
+        } else if (!readWholeFile(source, qint64(status.st_size), &bytes)) {
             why = QStringLiteral("it is not a slide: it cannot be read: %1").arg(qt_error_string(errno));
-        ::close(source);
-        if (why.isEmpty()) {
+        } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
             if (checkSlide(buffer, &why))
                 m_slides.push_back({path, native, bytes.size(), QByteArray()});
         }
+        ::close(source);
         if (!why.isEmpty())
             return refuseFile(path, invalid, why);
     }
@@ -317,7 +322,8 @@ void SlideLibraryWriter::reportSlide(const ListedSlide &slide, bool reported)
         report(BuildProgress::Kind::Slide, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
 }
 
-// A file that only Qt can open (a resource) is copied through QFile.
+// A file other than a regular one (a device), or one only Qt can open (a
+// resource), is copied through QFile, its planned size's worth.
 SlideCopy SlideLibraryWriter::copyThroughQt(const ListedSlide &slide, bool reported)
 {
     QFile source(slide.path);
