@@ -427,6 +427,10 @@ bool SlideLibraryWriter::writeLibrary()
             case SlideCopy::Failed:
                 return false;
             case SlideCopy::LeftOut:
+                // A file reported before that no longer opens takes its
+                // report along.
+                if (i < reported)
+                    --reported;
                 m_slides.erase(m_slides.begin() + std::ptrdiff_t(i));
                 m_storedNames.erase(m_storedNames.begin() + std::ptrdiff_t(i));
                 leftOut = true;
