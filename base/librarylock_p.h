@@ -23,6 +23,7 @@ public:
     [[nodiscard]] bool acquire(QString *error);
 
 private:
+    QString m_path; // of the lock file, which Qt 5's QLockFile does not tell
     QLockFile m_file;
 };
 

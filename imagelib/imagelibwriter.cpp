@@ -7,12 +7,14 @@
 // change a backup is made beside the library (a hard link where the file
 // system allows it, else a copy); a backup found there already means an
 // earlier change was interrupted, and refuses the change. The backup goes
-// once the change has ended either way.
+// once the change has ended either way. Changes of one library exclude each
+// other through its lock (LibraryLock), taken before the backup is looked at.
 //
 // Data moves in bounded pieces whatever the size of the library, and block
 // positions are summed in 64 bits. Also the guess of a data file's image type.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
+#include "base/librarylock_p.h"
 #include "base/plumbing_p.h"
 // A slide is recognised by its header when guessing a data file's type.
 #include "slides/slideformat_p.h"
@@ -29,6 +31,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 namespace lv {
@@ -191,16 +194,23 @@ private:
     bool m_made = false;
 };
 
-// What every change starts from: the library's paths, its backup, and the
-// backup opened as the source of everything that is rewritten.
+// What every change starts from: the library's paths, its lock, its backup,
+// and the backup opened as the source of everything that is rewritten. The
+// backup is looked at and made only with the lock held, and the lock goes
+// after it (members go in the reverse order), so a backup found is never one
+// that a running change holds.
 struct Change {
     LibraryPaths paths;
+    std::optional<LibraryLock> lock;
     Backup backup;
     QFile source;
 
     [[nodiscard]] bool begin(const QString &library, QString *error)
     {
-        if (!resolveLibrary(library, &paths, error) || !backup.make(paths, error))
+        if (!resolveLibrary(library, &paths, error))
+            return false;
+        lock.emplace(paths.canonical);
+        if (!lock->acquire(error) || !backup.make(paths, error))
             return false;
         source.setFileName(backup.path());
         if (!source.open(QIODevice::ReadOnly))

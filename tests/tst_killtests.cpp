@@ -3,7 +3,9 @@
 // library's path holds exactly the old library or exactly the new one. An
 // image library change that dies leaves its backup behind; the next change
 // then refuses with the sentence that tells a person what to do, and once the
-// backup is gone the library takes changes again.
+// backup is gone the library takes changes again. It may also leave its lock
+// (LIBRARY.lock, or the LIBRARY.lock.rmlock of a takeover) naming a process
+// that is gone: the next change takes it over.
 //
 // The moments are drawn from a seeded generator as fractions of the span in
 // which the tool works on the files, watched from outside in a few whole runs
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -243,6 +246,7 @@ struct Tally {
     int newLibrary = 0;
     int backupsLeft = 0;
     int temporariesLeft = 0;
+    int locksLeft = 0;
     int refusalsChecked[2] = {0, 0}; // with the new library, with the old
 };
 
@@ -371,6 +375,28 @@ protected:
         }
     }
 
+    // The lock a change of the library takes, and the one QLockFile takes
+    // while it removes a lock whose process is gone.
+    bool isLock(const QString &name) const
+    {
+        const QString lock = QLatin1String(GetParam().library) + QStringLiteral(".lock");
+        return name == lock || name == lock + QStringLiteral(".rmlock");
+    }
+
+    // A lock left behind names a process that no longer runs, or none at all
+    // when the change died between making the file and writing it.
+    void expectDeadHolder(const QString &name) const
+    {
+        QLockFile lock(dir() + QLatin1Char('/') + name);
+        qint64 pid = 0;
+        QString host, program;
+        if (!lock.getLockInfo(&pid, &host, &program))
+            return;
+        EXPECT_EQ(program, QStringLiteral("lvimages"));
+        errno = 0;
+        EXPECT_TRUE(::kill(pid_t(pid), 0) == -1 && errno == ESRCH) << name.toStdString() << " names process " << pid;
+    }
+
     QByteArray m_before;
     QByteArray m_after;
 
@@ -414,11 +440,16 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
                                              << m_before.size() << " nor the new " << m_after.size();
         ++(isOld ? tally.oldLibrary : tally.newLibrary);
 
-        bool backupLeft = false;
+        bool backupLeft = false, lockLeft = false;
         QStringList unplaced;
         for (const QString &name : leftovers()) {
             if (GetParam().backup && name == QLatin1String(GetParam().backup)) {
                 backupLeft = true;
+                continue;
+            }
+            if (GetParam().backup && isLock(name)) {
+                ASSERT_NO_FATAL_FAILURE(expectDeadHolder(name));
+                lockLeft = true;
                 continue;
             }
             // Killed between naming the finished replacement and renaming it.
@@ -428,6 +459,7 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             unplaced << path;
             ++tally.temporariesLeft;
         }
+        tally.locksLeft += lockLeft;
         if (backupLeft) {
             ++tally.backupsLeft;
             // Every finished replacement left is shown as well: that state is rare.
@@ -445,11 +477,20 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             ASSERT_TRUE(QFile::remove(path));
     }
     EXPECT_GT(tally.kills, 0);
+    // Whatever the last kill left, lock included, the next change takes it over.
+    if (GetParam().backup && QFileInfo::exists(backup())) {
+        ASSERT_TRUE(QFile::remove(backup()));
+    }
+    resetLibrary();
+    ASSERT_TRUE(exitedCleanly(runTool(arguments())));
+    EXPECT_TRUE(readTestFile(library()) == m_after);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     std::printf("%s: kills spread over %.0f-%.0f ms: %d killed, %d finished first; %d old library, %d new; "
-                "%d backups left (%d shown to the next change) and %d temporary files\n",
+                "%d backups left (%d shown to the next change) and %d temporary files; a lock of a dead "
+                "process stood beside the library after %d kills (taken over by the next change)\n",
                 GetParam().name, from.count(), to.count(), tally.kills, tally.finishedFirst, tally.oldLibrary,
                 tally.newLibrary, tally.backupsLeft, tally.refusalsChecked[0] + tally.refusalsChecked[1],
-                tally.temporariesLeft);
+                tally.temporariesLeft, tally.locksLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillTest, ::testing::ValuesIn(kOperations),

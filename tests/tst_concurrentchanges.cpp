@@ -1,0 +1,262 @@
+// Several processes change one library at once, many times each, and lose
+// nothing: every change acknowledged with exit status 0 is in the library,
+// nothing else is, every entry holds its bytes, and no backup, temporary or
+// lock file is left. Each process works on names of its own, so the library
+// the changes must leave follows from the commands alone, whatever order the
+// lock lets them through in; no change may fail, since each waits for the
+// others (--wait, a minute by default).
+#include "LvImagesCore.h"
+#include "librarybuilder.h"
+#include "namedrows.h"
+#include "qtprinters.h"
+#include "testhelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+using lvtest::operator<<;
+
+constexpr int kProcesses = 5;
+constexpr int kRounds = 4; // each process runs its row's operations this many times over
+
+enum class Operation { Add, Delete };
+
+// One command of one process: an operation on the process's entry item.
+struct Step {
+    Operation operation;
+    int item;
+};
+
+QByteArray block(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + seed * 31 + 1);
+    return bytes;
+}
+
+QString entryName(int process, int item)
+{
+    return QStringLiteral("P%1N%2").arg(process).arg(item, 2, 10, QLatin1Char('0'));
+}
+
+// Bytes of every size up to a few KiB, different for every entry.
+QByteArray entryBytes(int process, int item)
+{
+    return block(700 + 131 * item + 17 * process, process * 100 + item);
+}
+
+// The commands of one process: the row's operations, round after round. An
+// add makes a new entry; a delete removes the one the process added first
+// among those it still has.
+std::vector<Step> script(const std::vector<Operation> &operations)
+{
+    std::vector<Step> steps;
+    int added = 0, deleted = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (Operation operation : operations)
+            steps.push_back({operation, operation == Operation::Add ? added++ : deleted++});
+    return steps;
+}
+
+struct StressRow {
+    const char *name;
+    const char *library; // its file name
+    QByteArray start;    // what it holds before: entries no process touches
+    std::map<QByteArray, QByteArray> startEntries;
+    std::vector<Operation> operations;
+    // The program and its arguments for a step.
+    std::function<QStringList(const QString &library, const QString &name, const Step &step, const QString &data)>
+        command;
+};
+
+const QByteArray kKept = block(1234, 99);
+
+QStringList imageLibraryCommand(const QString &library, const QString &name, const Step &step, const QString &data)
+{
+    switch (step.operation) {
+    case Operation::Add:
+        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("add"), library, name, data, QStringLiteral("--type"),
+                QStringLiteral("bitmap"), QStringLiteral("--force")};
+    case Operation::Delete:
+        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("delete"), library, name};
+    }
+    return {};
+}
+
+const StressRow kStressRows[] = {
+    {"image_library_add_delete", "images.ilb", ImageLibraryBuilder().entry("KEPT", 0, kKept).build(),
+     {{"KEPT", kKept}}, {Operation::Add, Operation::Add, Operation::Delete, Operation::Add}, imageLibraryCommand},
+};
+
+// What one command ended with.
+struct CommandRun {
+    QStringList command;
+    int status = -1; // the wait status
+};
+
+// Runs the program with its standard output and error appended to log.
+int runLogged(const QStringList &command, const QString &log)
+{
+    std::vector<std::string> words;
+    for (const QString &word : command)
+        words.push_back(QFile::encodeName(word).toStdString());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    const QByteArray logPath = QFile::encodeName(log);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    pid_t child = -1;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The library's entries by stored name, read through the core.
+std::map<QByteArray, QByteArray> entriesOf(const QString &library)
+{
+    std::map<QByteArray, QByteArray> entries;
+    lv::LibraryListing listing;
+    QString why;
+    if (!lv::readLibraryListingFile(library, &listing, &why)) {
+        ADD_FAILURE() << why.toStdString();
+        return entries;
+    }
+    QFile file(library);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot open " << library.toStdString();
+        return entries;
+    }
+    for (const lv::LibraryEntry &entry : listing.entries) {
+        QByteArray bytes;
+        EXPECT_TRUE(lv::readLibraryEntryBytes(file, entry, &bytes, &why)) << why.toStdString();
+        EXPECT_TRUE(entries.emplace(entry.name, bytes).second) << "two entries named " << entry.name.toStdString();
+    }
+    return entries;
+}
+
+class ConcurrentChanges : public ::testing::TestWithParam<StressRow>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(root()).mkdir(QStringLiteral("library")));
+        ASSERT_TRUE(QDir(root()).mkdir(QStringLiteral("input")));
+        ASSERT_TRUE(QDir(root()).mkdir(QStringLiteral("logs")));
+        writeTestFile(library(), GetParam().start);
+    }
+
+    QString root() const { return QFileInfo(m_dir.path()).canonicalFilePath(); }
+    QString library() const { return root() + QStringLiteral("/library/") + QLatin1String(GetParam().library); }
+    QString data(int process, int item) const
+    {
+        return root() + QStringLiteral("/input/%1.bin").arg(entryName(process, item));
+    }
+    QString log(int process) const { return root() + QStringLiteral("/logs/%1.txt").arg(process); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
+{
+    const StressRow &row = GetParam();
+    const std::vector<Step> steps = script(row.operations);
+    for (int process = 0; process < kProcesses; ++process)
+        for (const Step &step : steps)
+            if (step.operation == Operation::Add)
+                writeTestFile(data(process, step.item), entryBytes(process, step.item));
+
+    // Every process starts on a signal, so that the first changes collide.
+    std::vector<std::vector<CommandRun>> runs(kProcesses);
+    std::vector<std::thread> processes;
+    bool go = false;
+    std::mutex mutex;
+    std::condition_variable start;
+    const auto begun = std::chrono::steady_clock::now();
+    for (int process = 0; process < kProcesses; ++process)
+        processes.emplace_back([&, process] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                start.wait(lock, [&] { return go; });
+            }
+            for (const Step &step : steps) {
+                CommandRun run;
+                run.command = row.command(library(), entryName(process, step.item), step, data(process, step.item));
+                run.status = runLogged(run.command, log(process));
+                runs[size_t(process)].push_back(run);
+            }
+        });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+    }
+    start.notify_all();
+    for (std::thread &process : processes)
+        process.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+
+    // The library the acknowledged changes imply.
+    std::map<QByteArray, QByteArray> expected = row.startEntries;
+    int failures = 0;
+    for (int process = 0; process < kProcesses; ++process) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const CommandRun &run = runs[size_t(process)][i];
+            const bool acknowledged = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+            EXPECT_TRUE(acknowledged) << run.command.join(QLatin1Char(' ')).toStdString() << ": wait status "
+                                      << run.status;
+            if (!acknowledged) {
+                ++failures;
+                continue;
+            }
+            const QByteArray name = entryName(process, steps[i].item).toLatin1();
+            if (steps[i].operation == Operation::Add)
+                expected[name] = entryBytes(process, steps[i].item);
+            else
+                expected.erase(name);
+        }
+        EXPECT_EQ(QString::fromLocal8Bit(readTestFile(log(process))), QString()) << "process " << process;
+    }
+    EXPECT_EQ(entriesOf(library()), expected);
+    EXPECT_EQ(QDir(root() + QStringLiteral("/library")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QLatin1String(row.library)});
+    std::printf("%s: %d processes, %zu changes each, %d failed, %zu entries at the end, %.1f s\n", row.name,
+                kProcesses, steps.size(), failures, expected.size(), seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ConcurrentChanges, ::testing::ValuesIn(kStressRows), lvtest::RowName());
+
+} // namespace
