@@ -42,12 +42,16 @@ using lvtest::operator<<;
 constexpr int kProcesses = 5;
 constexpr int kRounds = 4; // each process runs its row's operations this many times over
 
-enum class Operation { Add, Delete };
+enum class Operation { Add, Delete, Rename };
 
-// One command of one process: an operation on the process's entry item.
+// One command of one process. Each process has names of its own: it adds
+// entry item under name, deletes the entry called name, or renames the
+// entry called name to newName.
 struct Step {
     Operation operation;
     int item;
+    QString name;
+    QString newName;
 };
 
 QByteArray block(int size, int seed)
@@ -58,27 +62,45 @@ QByteArray block(int size, int seed)
     return bytes;
 }
 
-QString entryName(int process, int item)
+QString entryName(int process, int item, bool renamed = false)
 {
-    return QStringLiteral("P%1N%2").arg(process).arg(item, 2, 10, QLatin1Char('0'));
-}
-
-// Bytes of every size up to a few KiB, different for every entry.
-QByteArray entryBytes(int process, int item)
-{
-    return block(700 + 131 * item + 17 * process, process * 100 + item);
+    return QStringLiteral("P%1%2%3").arg(process).arg(renamed ? 'R' : 'N').arg(item, 2, 10, QLatin1Char('0'));
 }
 
 // The commands of one process: the row's operations, round after round. An
-// add makes a new entry; a delete removes the one the process added first
-// among those it still has.
-std::vector<Step> script(const std::vector<Operation> &operations)
+// add makes a new entry; a delete removes the entry the process added first
+// among those it still has; a rename renames the first it has not renamed.
+std::vector<Step> script(int process, const std::vector<Operation> &operations)
 {
     std::vector<Step> steps;
-    int added = 0, deleted = 0;
-    for (int round = 0; round < kRounds; ++round)
-        for (Operation operation : operations)
-            steps.push_back({operation, operation == Operation::Add ? added++ : deleted++});
+    std::vector<Step> present; // the process's entries, oldest first, as adds made them
+    int added = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (Operation operation : operations) {
+            if (operation == Operation::Add) {
+                const Step step{operation, added, entryName(process, added), QString()};
+                ++added;
+                steps.push_back(step);
+                present.push_back(step);
+                continue;
+            }
+            if (operation == Operation::Delete) {
+                if (present.empty())
+                    continue;
+                steps.push_back({operation, present.front().item, present.front().name, QString()});
+                present.erase(present.begin());
+                continue;
+            }
+            for (Step &entry : present) {
+                if (!entry.newName.isEmpty())
+                    continue;
+                entry.newName = entryName(process, entry.item, true);
+                steps.push_back({operation, entry.item, entry.name, entry.newName});
+                entry.name = entry.newName;
+                break;
+            }
+        }
+    }
     return steps;
 }
 
@@ -88,28 +110,39 @@ struct StressRow {
     QByteArray start;    // what it holds before: entries no process touches
     std::map<QByteArray, QByteArray> startEntries;
     std::vector<Operation> operations;
+    // The bytes process stores as its entry item.
+    std::function<QByteArray(int process, int item)> entryBytes;
     // The program and its arguments for a step.
-    std::function<QStringList(const QString &library, const QString &name, const Step &step, const QString &data)>
-        command;
+    std::function<QStringList(const QString &library, const Step &step, const QString &data)> command;
 };
 
 const QByteArray kKept = block(1234, 99);
 
-QStringList imageLibraryCommand(const QString &library, const QString &name, const Step &step, const QString &data)
+// Bytes of every size up to a few KiB, different for every entry.
+QByteArray imageBytes(int process, int item)
+{
+    return block(700 + 131 * item + 17 * process, process * 100 + item);
+}
+
+QStringList imageLibraryCommand(const QString &library, const Step &step, const QString &data)
 {
     switch (step.operation) {
     case Operation::Add:
-        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("add"), library, name, data, QStringLiteral("--type"),
-                QStringLiteral("bitmap"), QStringLiteral("--force")};
+        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("add"), library, step.name, data,
+                QStringLiteral("--type"), QStringLiteral("bitmap"), QStringLiteral("--force")};
     case Operation::Delete:
-        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("delete"), library, name};
+        return {QStringLiteral(LVIMAGES_TOOL), QStringLiteral("delete"), library, step.name};
+    case Operation::Rename:
+        break;
     }
+    ADD_FAILURE() << "no command renames an entry of an image library";
     return {};
 }
 
 const StressRow kStressRows[] = {
     {"image_library_add_delete", "images.ilb", ImageLibraryBuilder().entry("KEPT", 0, kKept).build(),
-     {{"KEPT", kKept}}, {Operation::Add, Operation::Add, Operation::Delete, Operation::Add}, imageLibraryCommand},
+     {{"KEPT", kKept}}, {Operation::Add, Operation::Add, Operation::Delete, Operation::Add}, imageBytes,
+     imageLibraryCommand},
 };
 
 // What one command ended with.
@@ -185,6 +218,13 @@ protected:
     {
         return root() + QStringLiteral("/input/%1.bin").arg(entryName(process, item));
     }
+    std::vector<std::vector<Step>> scripts() const
+    {
+        std::vector<std::vector<Step>> all;
+        for (int process = 0; process < kProcesses; ++process)
+            all.push_back(script(process, GetParam().operations));
+        return all;
+    }
     QString log(int process) const { return root() + QStringLiteral("/logs/%1.txt").arg(process); }
 
 private:
@@ -194,11 +234,11 @@ private:
 TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
 {
     const StressRow &row = GetParam();
-    const std::vector<Step> steps = script(row.operations);
+    const std::vector<std::vector<Step>> steps = scripts();
     for (int process = 0; process < kProcesses; ++process)
-        for (const Step &step : steps)
+        for (const Step &step : steps[size_t(process)])
             if (step.operation == Operation::Add)
-                writeTestFile(data(process, step.item), entryBytes(process, step.item));
+                writeTestFile(data(process, step.item), row.entryBytes(process, step.item));
 
     // Every process starts on a signal, so that the first changes collide.
     std::vector<std::vector<CommandRun>> runs(kProcesses);
@@ -213,9 +253,9 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
                 std::unique_lock<std::mutex> lock(mutex);
                 start.wait(lock, [&] { return go; });
             }
-            for (const Step &step : steps) {
+            for (const Step &step : steps[size_t(process)]) {
                 CommandRun run;
-                run.command = row.command(library(), entryName(process, step.item), step, data(process, step.item));
+                run.command = row.command(library(), step, data(process, step.item));
                 run.status = runLogged(run.command, log(process));
                 runs[size_t(process)].push_back(run);
             }
@@ -233,7 +273,8 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
     std::map<QByteArray, QByteArray> expected = row.startEntries;
     int failures = 0;
     for (int process = 0; process < kProcesses; ++process) {
-        for (size_t i = 0; i < steps.size(); ++i) {
+        for (size_t i = 0; i < steps[size_t(process)].size(); ++i) {
+            const Step &step = steps[size_t(process)][i];
             const CommandRun &run = runs[size_t(process)][i];
             const bool acknowledged = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
             EXPECT_TRUE(acknowledged) << run.command.join(QLatin1Char(' ')).toStdString() << ": wait status "
@@ -242,11 +283,19 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
                 ++failures;
                 continue;
             }
-            const QByteArray name = entryName(process, steps[i].item).toLatin1();
-            if (steps[i].operation == Operation::Add)
-                expected[name] = entryBytes(process, steps[i].item);
-            else
+            const QByteArray name = step.name.toLatin1();
+            switch (step.operation) {
+            case Operation::Add:
+                expected[name] = row.entryBytes(process, step.item);
+                break;
+            case Operation::Delete:
                 expected.erase(name);
+                break;
+            case Operation::Rename:
+                expected[step.newName.toLatin1()] = expected[name];
+                expected.erase(name);
+                break;
+            }
         }
         EXPECT_EQ(QString::fromLocal8Bit(readTestFile(log(process))), QString()) << "process " << process;
     }
@@ -254,7 +303,7 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
     EXPECT_EQ(QDir(root() + QStringLiteral("/library")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{QLatin1String(row.library)});
     std::printf("%s: %d processes, %zu changes each, %d failed, %zu entries at the end, %.1f s\n", row.name,
-                kProcesses, steps.size(), failures, expected.size(), seconds);
+                kProcesses, steps.front().size(), failures, expected.size(), seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ConcurrentChanges, ::testing::ValuesIn(kStressRows), lvtest::RowName());
