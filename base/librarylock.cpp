@@ -125,7 +125,8 @@ bool removeLeftOver(const QString &path)
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && ::stat(name.constData(), &named) == 0
         && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
         const std::optional<Holder> holder = holderOf(QLockFile(path));
-        const bool leftOver = holder ? holder->isGone() : millisecondsSince(locked.st_mtim) > kUnnamedLeftOverMilliseconds;
+        const bool leftOver =
+            holder ? holder->isGone() : millisecondsSince(locked.st_mtim) > kUnnamedLeftOverMilliseconds;
         removed = leftOver && ::unlink(name.constData()) == 0;
     }
     ::close(fd);

@@ -54,14 +54,6 @@ struct Step {
     QString newName;
 };
 
-QByteArray block(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + seed * 31 + 1);
-    return bytes;
-}
-
 QString entryName(int process, int item, bool renamed = false)
 {
     return QStringLiteral("P%1%2%3").arg(process).arg(renamed ? 'R' : 'N').arg(item, 2, 10, QLatin1Char('0'));
@@ -116,12 +108,12 @@ struct StressRow {
     std::function<QStringList(const QString &library, const Step &step, const QString &data)> command;
 };
 
-const QByteArray kKept = block(1234, 99);
+const QByteArray kKept = varyingBytes(1234, 99);
 
 // Bytes of every size up to a few KiB, different for every entry.
 QByteArray imageBytes(int process, int item)
 {
-    return block(700 + 131 * item + 17 * process, process * 100 + item);
+    return varyingBytes(700 + 131 * item + 17 * process, process * 100 + item);
 }
 
 QStringList imageLibraryCommand(const QString &library, const Step &step, const QString &data)
@@ -300,8 +292,8 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
         EXPECT_EQ(QString::fromLocal8Bit(readTestFile(log(process))), QString()) << "process " << process;
     }
     EXPECT_EQ(entriesOf(library()), expected);
-    EXPECT_EQ(QDir(root() + QStringLiteral("/library")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QLatin1String(row.library)});
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(root() + QStringLiteral("/library")).entryList(all), QStringList{QLatin1String(row.library)});
     std::printf("%s: %d processes, %zu changes each, %d failed, %zu entries at the end, %.1f s\n", row.name,
                 kProcesses, steps.front().size(), failures, expected.size(), seconds);
 }

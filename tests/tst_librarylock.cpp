@@ -32,19 +32,16 @@ namespace {
 
 using lvtest::operator<<;
 
-QByteArray block(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + seed * 31 + 1);
-    return bytes;
-}
-
-const QByteArray kData = block(3000, 3);
-const QByteArray kImages = ImageLibraryBuilder().entry("a", 0, block(100, 1)).entry("b", 0, block(200, 2)).build();
+const QByteArray kData = varyingBytes(3000, 3);
+const QByteArray kImages =
+    ImageLibraryBuilder().entry("a", 0, varyingBytes(100, 1)).entry("b", 0, varyingBytes(200, 2)).build();
 const QByteArray kImagesAdded =
-    ImageLibraryBuilder().entry("a", 0, block(100, 1)).entry("b", 0, block(200, 2)).entry("c", 0, kData).build();
-const QByteArray kImagesDeleted = ImageLibraryBuilder().entry("b", 0, block(200, 2)).build();
+    ImageLibraryBuilder()
+        .entry("a", 0, varyingBytes(100, 1))
+        .entry("b", 0, varyingBytes(200, 2))
+        .entry("c", 0, kData)
+        .build();
+const QByteArray kImagesDeleted = ImageLibraryBuilder().entry("b", 0, varyingBytes(200, 2)).build();
 
 // A process that takes a lock file and holds it until it is told to let it
 // go, to leave it behind as a dead process does, or is killed.
@@ -149,7 +146,8 @@ protected:
     {
         Files found;
         const QDir directory(dir());
-        for (const QString &name : directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        for (const QString &name : directory.entryList(all))
             found[name] = readTestFile(directory.filePath(name));
         return found;
     }
@@ -157,7 +155,8 @@ protected:
     // The sentence of a change that gave up on a lock the holder has.
     QString stillRunning(const LockHolder &holder, const char *seconds) const
     {
-        return QStringLiteral("another change of it is still running (process %1 \"%2\" on host \"%3\"); tried for %4 s")
+        return QStringLiteral("another change of it is still running (process %1 \"%2\" on host \"%3\"); "
+                              "tried for %4 s")
             .arg(holder.pid())
             .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), QSysInfo::machineHostName(),
                  QLatin1String(seconds));
@@ -203,7 +202,7 @@ TEST_F(LockTest, TheHostsEntryPointsTakeTheLock)
     EXPECT_EQ(CLvImages::LVLB_AddImageLib(library(), QStringLiteral("c"), path("data.bin"), 0), 1);
     EXPECT_EQ(CLvImages::LVLB_DelImageLib(library(), QStringLiteral("a")), 1);
     lv::setLibraryLockWaitMilliseconds(60000);
-    const QByteArray expected = ImageLibraryBuilder().entry("b", 0, block(200, 2)).entry("c", 0, kData).build();
+    const QByteArray expected = ImageLibraryBuilder().entry("b", 0, varyingBytes(200, 2)).entry("c", 0, kData).build();
     EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), expected}, {QStringLiteral("data.bin"), kData}}));
 }
 
@@ -236,7 +235,8 @@ TEST_F(LockTest, AFolderThatTakesNoNewFileFailsWithItsReason)
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         QString why;
-        const bool added = lv::addImageEntry(shutLibrary, QStringLiteral("c"), path("data.bin"), lv::ImageType::Bitmap, &why);
+        const bool added =
+            lv::addImageEntry(shutLibrary, QStringLiteral("c"), path("data.bin"), lv::ImageType::Bitmap, &why);
         const QByteArray text = why.toUtf8();
         const bool told = ::write(reason[1], text.constData(), size_t(text.size())) == text.size();
         ::_exit(added ? 1 : told ? 0 : 2);
@@ -353,7 +353,8 @@ TEST_P(LockState, DecidesWhatTheChangeDoes)
         if (row.holder == Holder::OldNamesNone) {
             QFile file(lock());
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                         QFileDevice::FileModificationTime));
         }
         break;
     }
@@ -395,17 +396,21 @@ struct WaitRow {
 };
 
 const WaitRow kWaitRows[] = {
-    {"list_takes_it", {QStringLiteral("list"), QStringLiteral("{library}"), QStringLiteral("--wait"), QStringLiteral("5")}, 0, ""},
+    {"list_takes_it",
+     {QStringLiteral("list"), QStringLiteral("{library}"), QStringLiteral("--wait"), QStringLiteral("5")},
+     0, ""},
     {"add_takes_seconds_with_a_fraction",
      {QStringLiteral("add"), QStringLiteral("{library}"), QStringLiteral("c"), QStringLiteral("{data}"),
       QStringLiteral("--type"), QStringLiteral("bitmap"), QStringLiteral("--force"), QStringLiteral("--wait"),
       QStringLiteral("2.5")},
      0, ""},
     {"not_a_number",
-     {QStringLiteral("delete"), QStringLiteral("{library}"), QStringLiteral("a"), QStringLiteral("--wait"), QStringLiteral("soon")},
+     {QStringLiteral("delete"), QStringLiteral("{library}"), QStringLiteral("a"), QStringLiteral("--wait"),
+      QStringLiteral("soon")},
      1, "lvimages: --wait takes a number of seconds from 0 to 2147483, not \"soon\"\n"},
     {"negative",
-     {QStringLiteral("delete"), QStringLiteral("{library}"), QStringLiteral("a"), QStringLiteral("--wait"), QStringLiteral("-1")},
+     {QStringLiteral("delete"), QStringLiteral("{library}"), QStringLiteral("a"), QStringLiteral("--wait"),
+      QStringLiteral("-1")},
      1, "lvimages: --wait takes a number of seconds from 0 to 2147483, not \"-1\"\n"},
     {"more_than_it_holds",
      {QStringLiteral("delete"), QStringLiteral("{library}"), QStringLiteral("a"), QStringLiteral("--wait"),
@@ -421,7 +426,9 @@ TEST_P(WaitOption, IsTakenByEveryCommand)
 {
     QStringList arguments;
     for (const QString &argument : GetParam().arguments)
-        arguments << QString(argument).replace(QStringLiteral("{library}"), library()).replace(QStringLiteral("{data}"), path("data.bin"));
+        arguments << QString(argument)
+                         .replace(QStringLiteral("{library}"), library())
+                         .replace(QStringLiteral("{data}"), path("data.bin"));
     const ToolResult run = runLvImages(arguments);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(run.err, QString::fromUtf8(GetParam().err));
