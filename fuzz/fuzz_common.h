@@ -562,13 +562,86 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
     return checks.broken();
 }
 
+// Whether the slide library's directory of count entries ends with a
+// terminating entry (a record whose name begins with a 0 byte).
+inline bool endsWithTerminator(const QByteArray &bytes, int count)
+{
+    const int at = SlideLibraryFormat::entryAt(count);
+    return bytes.size() >= at + SlideLibraryFormat::kEntrySize && bytes.at(at) == 0;
+}
+
+// A slide library changed on a scratch copy: a slide added first and deleted
+// again, the last entry moved to the front and back, the first renamed. Each
+// change happens whole or leaves the library's bytes exactly as they were,
+// and leaves no lock or temporary file behind; a change undone gives back
+// the library byte for byte, once it has a terminating entry.
+inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scratch)
+{
+    Checks checks;
+    const QString libraryName = QStringLiteral("edited.slb");
+    const QByteArray added = SlideBuilder(16, 16).end().build();
+    const QString path = scratch.put(libraryName, bytes);
+    const QString dataFile = scratch.put(QStringLiteral("added.sld"), added);
+    checks.require(!path.isEmpty() && !dataFile.isEmpty(), "the input can be written to a scratch file");
+    if (path.isEmpty() || dataFile.isEmpty())
+        return checks.broken();
+    const lv::NameCodec names(lv::localeEncoding());
+    const lv::LibraryListing before = listingOf(path);
+    const auto changed = [&](bool done, const QByteArray &previous, const char *promise) {
+        checks.require(scratch.strays(libraryName).isEmpty(), "a change leaves no lock or temporary file");
+        if (!done)
+            checks.require(fileBytes(path) == previous, promise);
+        return done;
+    };
+
+    QString why;
+    const bool addDone = lv::addLibraryEntries(path, {{addedEntryName(), dataFile}}, 1, names,
+                                               lv::ExistingName::Refused, &why);
+    if (changed(addDone, bytes, "a failed add leaves the library's bytes as they were")) {
+        const lv::LibraryListing grown = listingOf(path);
+        const std::vector<lv::LibraryEntry> old(grown.entries.begin() + (grown.entries.empty() ? 0 : 1),
+                                                grown.entries.end());
+        checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
+                       "adding puts one entry first and keeps the others");
+        const QByteArray withAdded = fileBytes(path);
+        const bool deleted = lv::deleteLibraryEntries(path, QStringLiteral("#1"), names, nullptr, &why);
+        checks.require(changed(deleted, withAdded, "a failed delete leaves the library's bytes as they were"),
+                       "an entry just added can be deleted");
+        checks.require(sameEntries(listingOf(path).entries, before.entries), "deleting an added entry keeps the others");
+        if (endsWithTerminator(bytes, int(before.entries.size())))
+            checks.require(fileBytes(path) == bytes, "adding an entry and deleting it gives the library back");
+    }
+
+    const int count = int(listingOf(path).entries.size());
+    if (count == 0)
+        return checks.broken();
+    const QByteArray unmoved = fileBytes(path);
+    const QString last = QStringLiteral("#%1").arg(count);
+    if (changed(lv::moveLibraryEntries(path, last, 1, names, &why), unmoved,
+                "a failed move leaves the library's bytes as they were")) {
+        const QByteArray moved = fileBytes(path);
+        if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, names, &why), moved,
+                    "a failed move leaves the library's bytes as they were")
+            && endsWithTerminator(unmoved, count))
+            checks.require(fileBytes(path) == unmoved, "moving an entry and back gives the library back");
+    }
+    const QByteArray unrenamed = fileBytes(path);
+    if (changed(lv::renameLibraryEntry(path, QStringLiteral("#1"), QStringLiteral("fuzz-renamed"), names, &why),
+                unrenamed, "a failed rename leaves the library's bytes as they were")) {
+        const lv::LibraryListing renamed = listingOf(path);
+        checks.require(!renamed.entries.empty() && renamed.entries.front().name == "FUZZ-RENAMED",
+                       "a renamed entry has its new name");
+    }
+    return checks.broken();
+}
+
 // The fuzz targets by name, as their corpora and regression fixtures are
 // filed: the input goes through the walk the target of that name runs.
 inline bool isTarget(const QString &target)
 {
     static const QStringList targets{QStringLiteral("fuzz_slide"), QStringLiteral("fuzz_slidetext"),
                                      QStringLiteral("fuzz_slidelib"), QStringLiteral("fuzz_imagelib"),
-                                     QStringLiteral("fuzz_imagelibedit")};
+                                     QStringLiteral("fuzz_imagelibedit"), QStringLiteral("fuzz_slidelibedit")};
     return targets.contains(target);
 }
 
@@ -584,6 +657,8 @@ inline std::string runTarget(const QString &target, const QByteArray &input, con
         return walkImageLibrary(input, scratch);
     if (target == QLatin1String("fuzz_imagelibedit"))
         return editImageLibrary(input, scratch);
+    if (target == QLatin1String("fuzz_slidelibedit"))
+        return editSlideLibrary(input, scratch);
     return "no fuzz target is named " + target.toStdString();
 }
 

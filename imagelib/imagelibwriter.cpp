@@ -14,6 +14,7 @@
 // positions are summed in 64 bits. Also the guess of a data file's image type.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
+#include "imagelibeditor_p.h"
 #include "base/librarylock_p.h"
 #include "base/plumbing_p.h"
 // A slide is recognised by its header when guessing a data file's type.
@@ -31,7 +32,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 namespace lv {
@@ -301,55 +304,182 @@ QString imageLibraryBackupPath(const QString &library)
 
 namespace {
 
-// Adds the entry whose stored form is given; name is how messages call it.
-bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
-              ImageType type, QString *error, EmptyLibrary empty = EmptyLibrary::Refused)
+QString imageRewriteReadFailure(const QFile &source)
+{
+    return QStringLiteral("its data cannot be copied: %1")
+        .arg(source.error() != QFileDevice::NoError ? source.errorString() : QStringLiteral("a read came up short"));
+}
+
+// A planned change of an image library, carried out from the backup.
+class ImageLibraryRewrite
+{
+public:
+    ImageLibraryRewrite(Change &change, QString *error) : m_change(change), m_source(change.source), m_error(error) {}
+
+    [[nodiscard]] bool read(EmptyLibrary empty, QTextCodec *names);
+    const LibraryListing &listing() const { return m_listing; }
+    [[nodiscard]] bool run(std::vector<PlannedEntry> plan);
+
+private:
+    [[nodiscard]] bool writeDirectory(QSaveFile &out);
+    [[nodiscard]] bool copyBlocks(QSaveFile &out);
+    [[nodiscard]] bool copyOld(QSaveFile &out, qint64 position, qint64 size);
+
+    Change &m_change;
+    QFile &m_source;
+    QString *m_error;
+    ImageLibHeader m_header;
+    std::vector<ImageLibEntry> m_entries;
+    LibraryListing m_listing;
+    qint64 m_dataStart = 0;
+    qint64 m_blocks = 0;
+    std::vector<PlannedEntry> m_plan;
+    std::vector<std::unique_ptr<QFile>> m_data; // per planned entry; null: the old block
+};
+
+// The directory is read one entry at a time: a count that lies allocates
+// nothing beyond the entries the file holds.
+bool ImageLibraryRewrite::read(EmptyLibrary empty, QTextCodec *names)
+{
+    m_listing.nameCodec = names;
+    if (!readRewritableHeader(m_source, m_header, m_error, empty))
+        return false;
+    const int32_t count = headerCount(m_header);
+    m_dataStart = kImageLibHeaderSize + qint64(kImageLibEntrySize) * count;
+    m_listing.kind = LibraryKind::ImageLibrary;
+    m_listing.fileSize = m_source.size();
+    for (int32_t i = 0; i < count; ++i) {
+        ImageLibEntry entry;
+        if (!readExactly(m_source, &entry, sizeof entry))
+            return failWith(m_error, kReadFailed);
+        LibraryEntry listed;
+        listed.name = storedName(entry);
+        listed.type = ImageType(entryType(entry));
+        listed.position = m_dataStart + m_blocks;
+        listed.size = entrySize(entry);
+        m_listing.entries.push_back(std::move(listed));
+        m_entries.push_back(entry);
+        m_blocks += entrySize(entry);
+    }
+    return true;
+}
+
+bool ImageLibraryRewrite::run(std::vector<PlannedEntry> plan)
+{
+    m_plan = std::move(plan);
+    if (!checkDataArea(m_source, headerCount(m_header), m_blocks, m_error))
+        return false;
+    if (m_plan.size() > size_t(INT32_MAX))
+        return failWith(m_error, QStringLiteral("its directory is full"));
+    for (const PlannedEntry &planned : m_plan) {
+        m_data.emplace_back();
+        if (planned.dataFile.isEmpty())
+            continue;
+        m_data.back() = std::make_unique<QFile>(planned.dataFile);
+        if (!openDataFile(*m_data.back(), m_error))
+            return false;
+    }
+    QSaveFile out(m_change.paths.canonical);
+    if (!openReplacement(out, m_error))
+        return false;
+    ImageLibHeader header = m_header;
+    setHeaderCount(header, int32_t(m_plan.size()));
+    if (!writeAll(out, &header, sizeof header) || !writeDirectory(out))
+        return failWith(m_error, kWriteFailed);
+    if (!copyBlocks(out))
+        return false;
+    return commit(out, m_error);
+}
+
+// A kept entry's record is rewritten with its ordinal moved as far as the
+// entry moved (unsigned, so that a stored ordinal of INT32_MIN wraps instead
+// of overflowing; nobody reads ordinals), and with whatever the plan makes new.
+bool ImageLibraryRewrite::writeDirectory(QSaveFile &out)
+{
+    for (size_t i = 0; i < m_plan.size(); ++i) {
+        const PlannedEntry &planned = m_plan[i];
+        const uint32_t size = m_data[i] ? uint32_t(m_data[i]->size())
+                                        : entrySize(m_entries[size_t(planned.source)]);
+        ImageLibEntry entry;
+        if (planned.source < 0) {
+            entry = newEntry(*planned.name, int32_t(i + 1), size, planned.type.value_or(ImageType::Bitmap));
+        } else {
+            entry = m_entries[size_t(planned.source)];
+            setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) + uint32_t(i) - uint32_t(planned.source)));
+            setEntrySize(entry, size);
+            if (planned.name) {
+                std::memset(entry.name, 0, sizeof entry.name);
+                std::memcpy(entry.name, planned.name->constData(), size_t(planned.name->size()));
+            }
+            if (planned.type)
+                setEntryType(entry, uint16_t(*planned.type));
+        }
+        if (!writeAll(out, &entry, sizeof entry))
+            return false;
+    }
+    return true;
+}
+
+bool ImageLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
+{
+    if (!m_source.seek(position))
+        return failWith(m_error, imageRewriteReadFailure(m_source));
+    return copyBytes(m_source, out, size) || failWith(m_error, copyFailure(out));
+}
+
+// The blocks in their new order; the bytes that trailed the last block stay
+// behind the new last one.
+bool ImageLibraryRewrite::copyBlocks(QSaveFile &out)
+{
+    const bool copied = writePlannedData(
+        m_plan, m_listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
+        [&](size_t index) {
+            QFile &data = *m_data[index];
+            return copyBytes(data, out, data.size()) || failWith(m_error, copyFailure(out));
+        });
+    const qint64 trailing = m_source.size() - m_dataStart - m_blocks;
+    return copied && (trailing == 0 || copyOld(out, m_dataStart + m_blocks, trailing));
+}
+
+bool rewriteImageLibraryAs(const QString &library, QTextCodec *names, const LibraryPlanner &planner,
+                           EmptyLibrary empty, QString *error)
 {
     Change change;
     if (!change.begin(library, error))
         return false;
-    QFile &source = change.source;
-    QFile data(dataFile);
-    if (!openDataFile(data, error))
+    ImageLibraryRewrite rewrite(change, error);
+    if (!rewrite.read(empty, names))
         return false;
+    std::vector<PlannedEntry> plan;
+    return planner(rewrite.listing(), &plan, error) && rewrite.run(std::move(plan));
+}
 
-    ImageLibHeader header;
-    if (!readRewritableHeader(source, header, error, empty))
-        return false;
-    const int32_t count = headerCount(header);
-    if (count == INT32_MAX)
-        return failWith(error, QStringLiteral("its directory is full"));
-    QSaveFile out(change.paths.canonical);
-    if (!openReplacement(out, error))
-        return false;
-    ImageLibHeader grown = header;
-    setHeaderCount(grown, count + 1);
-    if (!writeAll(out, &grown, sizeof grown))
-        return failWith(error, kWriteFailed);
+// The plan that keeps every entry, in order.
+std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
+{
+    std::vector<PlannedEntry> plan(listing.entries.size());
+    for (size_t i = 0; i < plan.size(); ++i)
+        plan[i].source = int(i);
+    return plan;
+}
 
-    qint64 blocks = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        ImageLibEntry entry;
-        if (!readExactly(source, &entry, sizeof entry))
-            return failWith(error, kReadFailed);
-        if (storedName(entry) == storedForm)
-            return failWith(error, QStringLiteral("an entry named \"%1\" is already there").arg(name));
-        if (!writeAll(out, &entry, sizeof entry))
-            return failWith(error, kWriteFailed);
-        blocks += entrySize(entry);
-    }
-    const ImageLibEntry added = newEntry(storedForm, count + 1, uint32_t(data.size()), type);
-    if (!writeAll(out, &added, sizeof added))
-        return failWith(error, kWriteFailed);
-    if (!checkDataArea(source, count, blocks, error))
-        return false;
-    // The new block goes where the directory says the blocks end; bytes that
-    // trailed the last block stay behind it.
-    const qint64 trailing = source.size() - source.pos() - blocks;
-    if (!copyBytes(source, out, blocks) || !copyBytes(data, out, data.size())
-        || !copyBytes(source, out, trailing))
-        return failWith(error, copyFailure(out));
-    return commit(out, error);
+// Adds the entry whose stored form is given; name is how messages call it.
+bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
+              ImageType type, QString *error, EmptyLibrary empty = EmptyLibrary::Refused)
+{
+    const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
+        for (const LibraryEntry &entry : listing.entries)
+            if (entry.name == storedForm)
+                return failWith(why, QStringLiteral("an entry named \"%1\" is already there").arg(name));
+        *entries = keepingAll(listing);
+        PlannedEntry added;
+        added.name = storedForm;
+        added.dataFile = dataFile;
+        added.type = type;
+        entries->push_back(added);
+        return true;
+    };
+    return rewriteImageLibraryAs(library, nullptr, plan, empty, error);
 }
 
 // Removes every entry that picks answers true for, given its index and
@@ -358,73 +488,23 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
 bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
                       const QString &notFound, std::vector<QByteArray> *removedNames, QString *error)
 {
-    Change change;
-    if (!change.begin(library, error))
-        return false;
-    QFile &source = change.source;
-
-    ImageLibHeader header;
-    if (!readRewritableHeader(source, header, error))
-        return false;
-    const int32_t count = headerCount(header);
-    // The directory is read first, one entry at a time (a count that lies
-    // allocates nothing), so that the new header can hold the new count.
-    std::vector<ImageLibEntry> entries;
-    std::vector<bool> removed;
-    qint64 blocks = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        ImageLibEntry entry;
-        if (!readExactly(source, &entry, sizeof entry))
-            return failWith(error, kReadFailed);
-        entries.push_back(entry);
-        removed.push_back(picks(i, storedName(entry)));
-        blocks += entrySize(entry);
-    }
-    const int32_t removedCount = int32_t(std::count(removed.begin(), removed.end(), true));
-    if (removedCount == 0)
-        return failWith(error, notFound);
-    if (!checkDataArea(source, count, blocks, error))
-        return false;
-    QSaveFile out(change.paths.canonical);
-    if (!openReplacement(out, error))
-        return false;
-    ImageLibHeader shrunk = header;
-    setHeaderCount(shrunk, count - removedCount);
-    if (!writeAll(out, &shrunk, sizeof shrunk))
-        return failWith(error, kWriteFailed);
-    uint32_t earlier = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (removed[i]) {
-            ++earlier;
-            continue;
+    std::vector<QByteArray> removed;
+    const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
+        for (size_t i = 0; i < listing.entries.size(); ++i) {
+            if (picks(int32_t(i), listing.entries[i].name)) {
+                removed.push_back(listing.entries[i].name);
+                continue;
+            }
+            PlannedEntry kept;
+            kept.source = int(i);
+            entries->push_back(kept);
         }
-        ImageLibEntry entry = entries[i];
-        // Unsigned, so that a stored ordinal of INT32_MIN wraps instead of
-        // overflowing; nobody reads ordinals.
-        setEntryOrdinal(entry, int32_t(uint32_t(entryOrdinal(entry)) - earlier));
-        if (!writeAll(out, &entry, sizeof entry))
-            return failWith(error, kWriteFailed);
-    }
-    // The blocks lie in directory order: each run of kept blocks is copied
-    // whole, each removed block skipped, and bytes after the last block kept.
-    qint64 kept = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (!removed[i]) {
-            kept += entrySize(entries[i]);
-            continue;
-        }
-        if (!copyBytes(source, out, kept) || !source.seek(source.pos() + entrySize(entries[i])))
-            return failWith(error, copyFailure(out));
-        kept = 0;
-    }
-    if (!copyBytes(source, out, source.size() - source.pos()))
-        return failWith(error, copyFailure(out));
-    if (!commit(out, error))
+        return !removed.empty() || failWith(why, notFound);
+    };
+    if (!rewriteImageLibraryAs(library, nullptr, plan, EmptyLibrary::Refused, error))
         return false;
     if (removedNames)
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (removed[i])
-                removedNames->push_back(storedName(entries[i]));
+        removedNames->insert(removedNames->end(), removed.begin(), removed.end());
     return true;
 }
 
@@ -611,6 +691,12 @@ bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
         return true;
     }
     return failWith(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
+}
+
+bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error)
+{
+    return rewriteImageLibraryAs(library, names.codec(), planner, EmptyLibrary::Accepted, error);
 }
 
 } // namespace v1

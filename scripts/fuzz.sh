@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit)
+all_targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit fuzz_slidelibedit)
 seconds=
 targets=("${all_targets[@]}")
 if [ $# -gt 0 ]; then
@@ -42,9 +42,10 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressio
 failed=()
 for target in "${targets[@]}"; do
     runs=$build/runs/$target
-    # The two image library targets share one seed folder.
+    # The two targets of each library kind share one seed folder.
     seeds=fuzz/corpus/$target
     [ "$target" = fuzz_imagelibedit ] && seeds=fuzz/corpus/fuzz_imagelib
+    [ "$target" = fuzz_slidelibedit ] && seeds=fuzz/corpus/fuzz_slidelib
     # No input of a few kilobytes may make the library ask for a block of
     # 300 MB: the largest it asks for by design is a decoded bitmap of 2^26
     # pixels (256 MB).

@@ -20,6 +20,9 @@ constexpr int kSlideLibSignatureSize = 25;
 constexpr char kSlideLibHeader[kSlideLibHeaderSize + 1] =
     "AutoCAD Slide Library 1.0\r\n\x1a\0\0\0";
 constexpr int kSlideLibNameSize = 32;
+// Every position in the directory is 32-bit; a library must end where they
+// can still point.
+constexpr qint64 kMaxSlideLibrarySize = 0xffffffffLL;
 
 struct SlideLibEntry {
     char name[kSlideLibNameSize]; // 8-bit, zero-filled; no NUL when 32 bytes long

@@ -25,10 +25,6 @@ inline namespace v1 {
 
 namespace {
 
-// Every position in the directory is 32-bit; a library must end where they
-// can still point.
-constexpr qint64 kMaxSlideLibrarySize = 0xffffffffLL;
-
 QString translated(const char *text)
 {
     return QCoreApplication::translate("LvImages", text);

@@ -107,6 +107,46 @@ const QByteArray kSlideLibrary = SlideLibraryBuilder()
                                      .slide("DOOR", kSlides[2].bytes)
                                      .build();
 
+// The slide library as the edits find it, and as each leaves it. The slides
+// are large enough that copying them takes several pieces of Qt's buffer.
+const QByteArray kEditedSlides = SlideLibraryBuilder()
+                                     .slide("WALL", kSlides[0].bytes)
+                                     .slide("ROOF", kSlides[1].bytes)
+                                     .terminatorPosition(0)
+                                     .build();
+const QByteArray kSlidesAdded = SlideLibraryBuilder()
+                                    .slide("WALL", kSlides[0].bytes)
+                                    .slide("DOOR", kSlides[2].bytes)
+                                    .slide("ROOF", kSlides[1].bytes)
+                                    .terminatorPosition(0)
+                                    .build();
+const QByteArray kSlidesDeleted = SlideLibraryBuilder().slide("ROOF", kSlides[1].bytes).terminatorPosition(0).build();
+const QByteArray kSlidesRenamed = SlideLibraryBuilder()
+                                      .slide("WALL", kSlides[0].bytes)
+                                      .slide("ATTIC", kSlides[1].bytes)
+                                      .terminatorPosition(0)
+                                      .build();
+const QByteArray kSlidesMoved = SlideLibraryBuilder()
+                                    .slide("ROOF", kSlides[1].bytes)
+                                    .slide("WALL", kSlides[0].bytes)
+                                    .terminatorPosition(0)
+                                    .build();
+const QByteArray kSlidesReplaced = SlideLibraryBuilder()
+                                       .slide("WALL", kSlides[2].bytes)
+                                       .slide("ROOF", kSlides[1].bytes)
+                                       .terminatorPosition(0)
+                                       .build();
+const QByteArray kImagesMoved = ImageLibraryBuilder()
+                                    .entry("c", 2, block((1 << 20) + 100, 3))
+                                    .entry("a", 0, block(10, 1))
+                                    .entry("b", 1, block(20000, 2))
+                                    .build();
+
+lv::NameCodec localeNames()
+{
+    return lv::NameCodec(lv::localeEncoding());
+}
+
 int reportNothing(int, QString, void *)
 {
     return 0;
@@ -180,6 +220,38 @@ const WriterRow kWriters[] = {
                                            lv::NameCodec(lv::localeEncoding()), nullptr, why));
      },
      kImagesDeleted},
+    {"addLibraryEntries_slide", "plan.slb", kEditedSlides,
+     [](const QString &dir, QString *why) {
+         return int(lv::addLibraryEntries(dir + QStringLiteral("/plan.slb"), {{"door", dir + QStringLiteral("/door.sld")}}, 2,
+                                          localeNames(), lv::ExistingName::Refused, why));
+     },
+     kSlidesAdded},
+    {"deleteLibraryEntries_slide", "plan.slb", kEditedSlides,
+     [](const QString &dir, QString *why) {
+         return int(lv::deleteLibraryEntries(dir + QStringLiteral("/plan.slb"), "wall", localeNames(), nullptr, why));
+     },
+     kSlidesDeleted},
+    {"renameLibraryEntry_slide", "plan.slb", kEditedSlides,
+     [](const QString &dir, QString *why) {
+         return int(lv::renameLibraryEntry(dir + QStringLiteral("/plan.slb"), "roof", "attic", localeNames(), why));
+     },
+     kSlidesRenamed},
+    {"moveLibraryEntries_slide", "plan.slb", kEditedSlides,
+     [](const QString &dir, QString *why) {
+         return int(lv::moveLibraryEntries(dir + QStringLiteral("/plan.slb"), "#2", 1, localeNames(), why));
+     },
+     kSlidesMoved},
+    {"replaceLibraryEntry_slide", "plan.slb", kEditedSlides,
+     [](const QString &dir, QString *why) {
+         return int(lv::replaceLibraryEntry(dir + QStringLiteral("/plan.slb"), "wall", dir + QStringLiteral("/door.sld"),
+                                            std::nullopt, localeNames(), why));
+     },
+     kSlidesReplaced},
+    {"moveLibraryEntries_image", "images.ilb", kImages,
+     [](const QString &dir, QString *why) {
+         return int(lv::moveLibraryEntries(dir + QStringLiteral("/images.ilb"), "c", 1, localeNames(), why));
+     },
+     kImagesMoved},
     {"createImageLibrary", "new.ilb", QByteArray(),
      [](const QString &dir, QString *why) {
          return int(lv::createImageLibrary(dir + QStringLiteral("/new.ilb"), QStringLiteral("d"),

@@ -36,6 +36,18 @@ SlideLibraryBuilder &SlideLibraryBuilder::trailing(const QByteArray &bytes)
     return *this;
 }
 
+SlideLibraryBuilder &SlideLibraryBuilder::terminatorPosition(uint32_t position)
+{
+    m_terminatorPosition = position;
+    return *this;
+}
+
+SlideLibraryBuilder &SlideLibraryBuilder::gap(const QByteArray &bytes)
+{
+    m_gap = bytes;
+    return *this;
+}
+
 int SlideLibraryBuilder::directorySize() const
 {
     return SlideLibraryFormat::kEntrySize * (m_slides.size() + (m_terminator ? 1 : 0));
@@ -43,7 +55,7 @@ int SlideLibraryBuilder::directorySize() const
 
 uint32_t SlideLibraryBuilder::positionOf(int index) const
 {
-    uint32_t position = SlideLibraryFormat::kHeaderSize + directorySize();
+    uint32_t position = SlideLibraryFormat::kHeaderSize + directorySize() + m_gap.size();
     for (int i = 0; i < index; ++i)
         position += m_slides[i].bytes.size();
     return position;
@@ -61,8 +73,9 @@ QByteArray SlideLibraryBuilder::build() const
     }
     if (m_terminator) {
         bytes += QByteArray(SlideLibraryFormat::kNameSize, '\0');
-        bytes += le32(positionOf(0));
+        bytes += le32(m_terminatorPosition >= 0 ? uint32_t(m_terminatorPosition) : positionOf(0));
     }
+    bytes += m_gap;
     for (const Slide &slide : m_slides)
         bytes += slide.bytes;
     return bytes + m_trailing;

@@ -28,6 +28,11 @@ public:
     SlideLibraryBuilder &withoutTerminator();
     // Bytes after the last slide.
     SlideLibraryBuilder &trailing(const QByteArray &bytes);
+    // The position the terminating entry stores, in place of the first
+    // slide's (some writers store 0).
+    SlideLibraryBuilder &terminatorPosition(uint32_t position);
+    // Bytes between the directory and the first slide.
+    SlideLibraryBuilder &gap(const QByteArray &bytes);
 
     // Where entry index's slide lies in the built library.
     uint32_t positionOf(int index) const;
@@ -45,6 +50,8 @@ private:
     QByteArray m_headerTail = SlideLibraryFormat::headerTail();
     QVector<Slide> m_slides;
     bool m_terminator = true;
+    int64_t m_terminatorPosition = -1;
+    QByteArray m_gap;
     QByteArray m_trailing;
 };
 

@@ -1,0 +1,20 @@
+// Changing an image library as a plan says.
+#ifndef LV_IMAGELIBEDITOR_P_H
+#define LV_IMAGELIBEDITOR_P_H
+
+#include "base/libraryplan_p.h"
+
+namespace lv {
+inline namespace v1 {
+
+// Makes the backup, reads the directory (its names in names), asks planner for the new one and
+// writes the library it describes beside the old one, renamed over it once
+// whole. A library with no entries (count 0) is taken. False leaves the
+// library as it was, with why in *error.
+bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error);
+
+} // namespace v1
+} // namespace lv
+
+#endif

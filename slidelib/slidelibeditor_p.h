@@ -1,0 +1,20 @@
+// Changing a slide library in place of rebuilding it.
+#ifndef LV_SLIDELIBEDITOR_P_H
+#define LV_SLIDELIBEDITOR_P_H
+
+#include "base/libraryplan_p.h"
+
+namespace lv {
+inline namespace v1 {
+
+// Takes the library's lock, reads its directory (its names in names), asks planner for the new
+// directory and writes the library that plan describes beside the old one,
+// renamed over it once whole. False leaves the library as it was, with why
+// in *error.
+bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+                         QString *error);
+
+} // namespace v1
+} // namespace lv
+
+#endif
