@@ -9,6 +9,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "qtprinters.h"
+#include "slidebuilder.h"
 #include "testhelpers.h"
 
 #include <QDir>
@@ -116,7 +117,19 @@ QByteArray imageBytes(int process, int item)
     return varyingBytes(700 + 131 * item + 17 * process, process * 100 + item);
 }
 
-QStringList imageLibraryCommand(const QString &library, const Step &step, const QString &data)
+// Slides of every length up to a few hundred vectors, different for every entry.
+QByteArray slideBytes(int process, int item)
+{
+    SlideBuilder slide;
+    for (int i = 0; i <= 3 * item + process; ++i)
+        slide.vector(i, process, 100 * item, i + 7);
+    return slide.end().build();
+}
+
+const QByteArray kKeptSlide = SlideBuilder().vector(0, 0, 999, 499).end().build();
+
+// The tool's commands.
+QStringList toolCommand(const QString &library, const Step &step, const QString &data)
 {
     switch (step.operation) {
     case Operation::Add:
@@ -127,14 +140,35 @@ QStringList imageLibraryCommand(const QString &library, const Step &step, const 
     case Operation::Rename:
         break;
     }
-    ADD_FAILURE() << "no command renames an entry of an image library";
+    ADD_FAILURE() << "the tool has no command that renames an entry";
     return {};
 }
 
+// The core's functions for either kind, through a small program.
+QStringList coreCommand(const QString &library, const Step &step, const QString &data)
+{
+    switch (step.operation) {
+    case Operation::Add:
+        return {QStringLiteral(LIBRARYCHANGE), QStringLiteral("add"), library, step.name, data};
+    case Operation::Delete:
+        return {QStringLiteral(LIBRARYCHANGE), QStringLiteral("delete"), library, step.name};
+    case Operation::Rename:
+        return {QStringLiteral(LIBRARYCHANGE), QStringLiteral("rename"), library, step.name, step.newName};
+    }
+    return {};
+}
+
+const std::vector<Operation> kAddDelete = {Operation::Add, Operation::Add, Operation::Delete, Operation::Add};
+const std::vector<Operation> kAddDeleteRename = {Operation::Add, Operation::Add, Operation::Rename, Operation::Delete,
+                                                 Operation::Add};
+
 const StressRow kStressRows[] = {
-    {"image_library_add_delete", "images.ilb", ImageLibraryBuilder().entry("KEPT", 0, kKept).build(),
-     {{"KEPT", kKept}}, {Operation::Add, Operation::Add, Operation::Delete, Operation::Add}, imageBytes,
-     imageLibraryCommand},
+    {"image_library_add_delete_by_the_tool", "images.ilb", ImageLibraryBuilder().entry("KEPT", 0, kKept).build(),
+     {{"KEPT", kKept}}, kAddDelete, imageBytes, toolCommand},
+    {"image_library_add_delete_rename", "images.ilb", ImageLibraryBuilder().entry("KEPT", 0, kKept).build(),
+     {{"KEPT", kKept}}, kAddDeleteRename, imageBytes, coreCommand},
+    {"slide_library_add_delete_rename", "plans.slb", SlideLibraryBuilder().slide("KEPT", kKeptSlide).build(),
+     {{"KEPT", kKeptSlide}}, kAddDeleteRename, slideBytes, coreCommand},
 };
 
 // What one command ended with.
