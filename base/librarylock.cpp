@@ -156,6 +156,7 @@ bool LibraryLock::acquire(QString *error)
     const int wait = libraryLockWaitMilliseconds();
     const QDeadlineTimer deadline(wait);
     int pause = kFirstPauseMilliseconds;
+    bool lastTry = false;
     for (;;) {
         if (QFileInfo::exists(m_path))
             removeLeftOver(m_path);
@@ -180,6 +181,11 @@ bool LibraryLock::acquire(QString *error)
         const qint64 left = deadline.remainingTime();
         if (left == 0) {
             const std::optional<Holder> holder = holderOf(m_file);
+            // Let go of just now: one more try, rather than a holder unknown.
+            if (!holder && !lastTry && !QFileInfo::exists(m_path)) {
+                lastTry = true;
+                continue;
+            }
             if (!holder)
                 return failWith(error, QStringLiteral("another change of it is still running (its lock %1 does not "
                                                       "name its process yet); tried for %2")
