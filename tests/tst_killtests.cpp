@@ -375,12 +375,15 @@ protected:
         }
     }
 
-    // The lock a change of the library takes, and the one QLockFile takes
-    // while it removes a lock whose process is gone.
+    // The lock a change of the library takes, and the ones QLockFile takes
+    // while it removes a lock whose process is gone (LOCK.rmlock, and
+    // LOCK.rmlock.rmlock for that one).
     bool isLock(const QString &name) const
     {
-        const QString lock = QLatin1String(GetParam().library) + QStringLiteral(".lock");
-        return name == lock || name == lock + QStringLiteral(".rmlock");
+        QString rest = name;
+        while (rest.endsWith(QLatin1String(".rmlock")))
+            rest.chop(7);
+        return rest == QLatin1String(GetParam().library) + QStringLiteral(".lock");
     }
 
     // A lock left behind names a process that no longer runs, or none at all
