@@ -112,23 +112,30 @@ qint64 millisecondsSince(const struct timespec &then)
     return qint64(now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
 
-// Removes the lock file at path when it is left over (see above); answers
-// whether it did.
+// Whether the lock file at path, of the given status, is left over (see
+// above).
+bool isLeftOver(const QString &path, const struct stat &status)
+{
+    const std::optional<Holder> holder = holderOf(QLockFile(path));
+    return holder ? holder->isGone() : millisecondsSince(status.st_mtim) > kUnnamedLeftOverMilliseconds;
+}
+
+// Removes the lock file at path when it is left over; answers whether it did.
 bool removeLeftOver(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
+    struct stat named {}, locked {};
+    // Judged first from what it says, without a flock(): one taken on a file
+    // that a change has just made would keep that change from taking its own.
+    if (::stat(name.constData(), &named) != 0 || !isLeftOver(path, named))
+        return false;
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool removed = false;
-    struct stat locked {}, named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && ::stat(name.constData(), &named) == 0
-        && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-        const std::optional<Holder> holder = holderOf(QLockFile(path));
-        const bool leftOver =
-            holder ? holder->isGone() : millisecondsSince(locked.st_mtim) > kUnnamedLeftOverMilliseconds;
-        removed = leftOver && ::unlink(name.constData()) == 0;
-    }
+        && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino && isLeftOver(path, locked))
+        removed = ::unlink(name.constData()) == 0;
     ::close(fd);
     return removed;
 }
@@ -158,8 +165,7 @@ bool LibraryLock::acquire(QString *error)
     int pause = kFirstPauseMilliseconds;
     bool lastTry = false;
     for (;;) {
-        if (QFileInfo::exists(m_path))
-            removeLeftOver(m_path);
+        removeLeftOver(m_path);
         errno = 0;
         if (m_file.tryLock(0))
             break;
@@ -208,8 +214,7 @@ bool LibraryLock::acquire(QString *error)
     QString removal = m_path;
     for (int depth = 0; depth < kRemovalLockDepth; ++depth) {
         removal += QStringLiteral(".rmlock");
-        if (QFileInfo::exists(removal))
-            removeLeftOver(removal);
+        removeLeftOver(removal);
     }
     return true;
 }
