@@ -562,19 +562,28 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
     return checks.broken();
 }
 
-// Whether the slide library's directory of count entries ends with a
-// terminating entry (a record whose name begins with a 0 byte).
-inline bool endsWithTerminator(const QByteArray &bytes, int count)
+// Whether a change of the slide library whose directory holds count
+// entries and its opposite give it back byte for byte: when its directory
+// ends with a terminating entry (a record whose name begins with a 0 byte)
+// that points where a change moves it along (the first slide, the end of the
+// file) or at 0. A terminating entry that points anywhere else stays where
+// it points, and may by chance point at the first slide or the end of the
+// library as the first change leaves it, which the second then moves.
+inline bool changeUndoesExactly(const QByteArray &bytes, const lv::LibraryListing &listing)
 {
-    const int at = SlideLibraryFormat::entryAt(count);
-    return bytes.size() >= at + SlideLibraryFormat::kEntrySize && bytes.at(at) == 0;
+    const int at = SlideLibraryFormat::entryAt(int(listing.entries.size()));
+    if (bytes.size() < at + SlideLibraryFormat::kEntrySize || bytes.at(at) != 0)
+        return false;
+    const qint64 points = qFromLittleEndian<quint32>(bytes.constData() + at + SlideLibraryFormat::kPositionField);
+    const qint64 firstSlide = listing.entries.empty() ? bytes.size() : listing.entries.front().position;
+    return points == 0 || points == firstSlide || points == bytes.size();
 }
 
 // A slide library changed on a scratch copy: a slide added first and deleted
 // again, the last entry moved to the front and back, the first renamed. Each
 // change happens whole or leaves the library's bytes exactly as they were,
 // and leaves no lock or temporary file behind; a change undone gives back
-// the library byte for byte, once it has a terminating entry.
+// the library byte for byte where changeUndoesExactly says it must.
 inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scratch)
 {
     Checks checks;
@@ -608,11 +617,12 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         checks.require(changed(deleted, withAdded, "a failed delete leaves the library's bytes as they were"),
                        "an entry just added can be deleted");
         checks.require(sameEntries(listingOf(path).entries, before.entries), "deleting an added entry keeps the others");
-        if (endsWithTerminator(bytes, int(before.entries.size())))
+        if (changeUndoesExactly(bytes, before))
             checks.require(fileBytes(path) == bytes, "adding an entry and deleting it gives the library back");
     }
 
-    const int count = int(listingOf(path).entries.size());
+    const lv::LibraryListing beforeMove = listingOf(path);
+    const int count = int(beforeMove.entries.size());
     if (count == 0)
         return checks.broken();
     const QByteArray unmoved = fileBytes(path);
@@ -622,7 +632,7 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         const QByteArray moved = fileBytes(path);
         if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, names, &why), moved,
                     "a failed move leaves the library's bytes as they were")
-            && endsWithTerminator(unmoved, count))
+            && changeUndoesExactly(unmoved, beforeMove))
             checks.require(fileBytes(path) == unmoved, "moving an entry and back gives the library back");
     }
     const QByteArray unrenamed = fileBytes(path);
