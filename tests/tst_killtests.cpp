@@ -450,6 +450,7 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
                 backupLeft = true;
                 continue;
             }
+            // Image library changes take the lock; a build writes a new library.
             if (GetParam().backup && isLock(name)) {
                 ASSERT_NO_FATAL_FAILURE(expectDeadHolder(name));
                 lockLeft = true;
