@@ -525,8 +525,22 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
 bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
                    QString *error)
 {
-    if (QFileInfo::exists(library) || QFileInfo(library).isSymLink())
-        return failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
+    const auto nothingThere = [&] {
+        return !(QFileInfo::exists(library) || QFileInfo(library).isSymLink())
+               || failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
+    };
+    if (!nothingThere())
+        return false;
+    // Two creations of one library exclude each other as its changes do, so
+    // that the second finds the first's library and refuses.
+    const QFileInfo info(library);
+    const QString folder = info.absoluteDir().canonicalPath();
+    std::optional<LibraryLock> lock;
+    if (!folder.isEmpty()) {
+        lock.emplace(folder + QLatin1Char('/') + info.fileName());
+        if (!lock->acquire(error) || !nothingThere())
+            return false;
+    }
     QFile data(dataFile);
     if (!openDataFile(data, error))
         return false;

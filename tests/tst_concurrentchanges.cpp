@@ -171,12 +171,6 @@ const StressRow kStressRows[] = {
      {{"KEPT", kKeptSlide}}, kAddDeleteRename, slideBytes, coreCommand},
 };
 
-// What one command ended with.
-struct CommandRun {
-    QStringList command;
-    int status = -1; // the wait status
-};
-
 // Runs the program with its standard output and error appended to log.
 int runLogged(const QStringList &command, const QString &log)
 {
@@ -201,6 +195,41 @@ int runLogged(const QStringList &command, const QString &log)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// Runs each process's commands one after another and the processes side by
+// side, all starting on one signal so that their first commands collide;
+// the output of process n goes to log(n). Answers each command's wait status.
+std::vector<std::vector<int>> runSideBySide(const std::vector<std::vector<QStringList>> &commands,
+                                            const std::function<QString(int)> &log)
+{
+    std::vector<std::vector<int>> statuses(commands.size());
+    std::vector<std::thread> processes;
+    bool go = false;
+    std::mutex mutex;
+    std::condition_variable start;
+    for (size_t process = 0; process < commands.size(); ++process)
+        processes.emplace_back([&, process] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                start.wait(lock, [&] { return go; });
+            }
+            for (const QStringList &command : commands[process])
+                statuses[process].push_back(runLogged(command, log(int(process))));
+        });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+    }
+    start.notify_all();
+    for (std::thread &process : processes)
+        process.join();
+    return statuses;
+}
+
+bool exitedCleanly(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The library's entries by stored name, read through the core.
@@ -266,33 +295,12 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
             if (step.operation == Operation::Add)
                 writeTestFile(data(process, step.item), row.entryBytes(process, step.item));
 
-    // Every process starts on a signal, so that the first changes collide.
-    std::vector<std::vector<CommandRun>> runs(kProcesses);
-    std::vector<std::thread> processes;
-    bool go = false;
-    std::mutex mutex;
-    std::condition_variable start;
-    const auto begun = std::chrono::steady_clock::now();
+    std::vector<std::vector<QStringList>> commands(kProcesses);
     for (int process = 0; process < kProcesses; ++process)
-        processes.emplace_back([&, process] {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                start.wait(lock, [&] { return go; });
-            }
-            for (const Step &step : steps[size_t(process)]) {
-                CommandRun run;
-                run.command = row.command(library(), step, data(process, step.item));
-                run.status = runLogged(run.command, log(process));
-                runs[size_t(process)].push_back(run);
-            }
-        });
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        go = true;
-    }
-    start.notify_all();
-    for (std::thread &process : processes)
-        process.join();
+        for (const Step &step : steps[size_t(process)])
+            commands[size_t(process)].push_back(row.command(library(), step, data(process, step.item)));
+    const auto begun = std::chrono::steady_clock::now();
+    const std::vector<std::vector<int>> statuses = runSideBySide(commands, [&](int process) { return log(process); });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
 
     // The library the acknowledged changes imply.
@@ -301,10 +309,10 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
     for (int process = 0; process < kProcesses; ++process) {
         for (size_t i = 0; i < steps[size_t(process)].size(); ++i) {
             const Step &step = steps[size_t(process)][i];
-            const CommandRun &run = runs[size_t(process)][i];
-            const bool acknowledged = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
-            EXPECT_TRUE(acknowledged) << run.command.join(QLatin1Char(' ')).toStdString() << ": wait status "
-                                      << run.status;
+            const int status = statuses[size_t(process)][i];
+            const bool acknowledged = exitedCleanly(status);
+            EXPECT_TRUE(acknowledged) << commands[size_t(process)][i].join(QLatin1Char(' ')).toStdString()
+                                      << ": wait status " << status;
             if (!acknowledged) {
                 ++failures;
                 continue;
@@ -333,5 +341,44 @@ TEST_P(ConcurrentChanges, EveryAcknowledgedChangeIsKeptAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, ConcurrentChanges, ::testing::ValuesIn(kStressRows), lvtest::RowName());
+
+// Processes that create one library at once: exactly one makes it, the
+// others find it made and refuse, and it holds the one entry of the one.
+TEST(ConcurrentCreations, OneMakesTheLibraryAndTheOthersRefuse)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString root = QFileInfo(temporary.path()).canonicalFilePath();
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("library")));
+    const QString library = root + QStringLiteral("/library/new.ilb");
+    std::vector<std::vector<QStringList>> commands;
+    for (int process = 0; process < kProcesses; ++process) {
+        const QString data = root + QStringLiteral("/%1.bin").arg(process);
+        writeTestFile(data, imageBytes(process, 0));
+        commands.push_back({{QStringLiteral(LVIMAGES_TOOL), QStringLiteral("create"), library, entryName(process, 0),
+                             data, QStringLiteral("--type"), QStringLiteral("bitmap"), QStringLiteral("--force")}});
+    }
+    const auto log = [&](int process) { return root + QStringLiteral("/%1.txt").arg(process); };
+    const std::vector<std::vector<int>> statuses = runSideBySide(commands, log);
+
+    int made = -1;
+    for (int process = 0; process < kProcesses; ++process) {
+        const QString err = QString::fromLocal8Bit(readTestFile(log(process)));
+        if (exitedCleanly(statuses[size_t(process)][0])) {
+            EXPECT_EQ(made, -1) << "processes " << made << " and " << process << " both made the library";
+            made = process;
+            EXPECT_EQ(err, QString());
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(statuses[size_t(process)][0]) && WEXITSTATUS(statuses[size_t(process)][0]) == 1);
+        EXPECT_EQ(err, QStringLiteral("lvimages: %1: it already exists; a new library is never written over a file\n")
+                           .arg(library));
+    }
+    ASSERT_NE(made, -1);
+    const std::map<QByteArray, QByteArray> expected{{entryName(made, 0).toLatin1(), imageBytes(made, 0)}};
+    EXPECT_EQ(entriesOf(library), expected);
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(root + QStringLiteral("/library")).entryList(all), QStringList{QStringLiteral("new.ilb")});
+}
 
 } // namespace

@@ -206,6 +206,29 @@ TEST_F(LockTest, TheHostsEntryPointsTakeTheLock)
     EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), expected}, {QStringLiteral("data.bin"), kData}}));
 }
 
+// A library being created takes the lock its changes will take.
+TEST_F(LockTest, ACreationWaitsForTheLockOfTheLibraryItMakes)
+{
+    const QString created = path("new.ilb");
+    const QStringList create{QStringLiteral("create"), created, QStringLiteral("a"), path("data.bin"),
+                             QStringLiteral("--type"), QStringLiteral("bitmap"), QStringLiteral("--force"),
+                             QStringLiteral("--wait"), QStringLiteral("0.3")};
+    LockHolder holder;
+    ASSERT_TRUE(holder.take(created + QStringLiteral(".lock")));
+    const ToolResult refused = runLvImages(create);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("lvimages: %1: %2\n").arg(created, stillRunning(holder, "0.3")));
+    EXPECT_FALSE(QFileInfo::exists(created));
+
+    holder.release();
+    const ToolResult made = runLvImages(create);
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(made.err, QString());
+    EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), kImages},
+                              {QStringLiteral("data.bin"), kData},
+                              {QStringLiteral("new.ilb"), ImageLibraryBuilder().entry("a", 0, kData).build()}}));
+}
+
 TEST(LockWait, IsAMinuteUnlessSetAndNeverLessThanNothing)
 {
     EXPECT_EQ(lv::libraryLockWaitMilliseconds(), 60000);
