@@ -37,6 +37,20 @@ public:
     // File position of the record that next() would hand out.
     qint64 position() const { return m_bufferStart + m_cursor; }
 
+    // The records that follow, as many whole ones as the buffer holds (at
+    // least one), in *count, or null when fewer than recordSize bytes remain.
+    // They stay where they are until handed out with take(); a walk over a
+    // run keeps its place in registers instead of in the reader.
+    const char *run(int *count)
+    {
+        if (m_filled - m_cursor < m_recordSize && !refill())
+            return nullptr;
+        *count = (m_filled - m_cursor) / m_recordSize;
+        return m_buffer.get() + m_cursor;
+    }
+    // Hands out the first count records of the run, as count calls of next().
+    void take(int count) { m_cursor += count * m_recordSize; }
+
 private:
     DirectoryRecordReader(const DirectoryRecordReader &) = delete;
     DirectoryRecordReader &operator=(const DirectoryRecordReader &) = delete;

@@ -73,22 +73,41 @@ void EntryNameMatcher::takeAsciiName(const QByteArray &latin1)
 {
     m_length = latin1.size();
     const QByteArray lower = latin1.toLower();
-    for (int at = 0; at < m_length; at += 8) {
+    // An empty name has one word too: its first byte must be the 0 that ends it.
+    for (int at = 0; at < m_length || (at == 0 && m_length == 0); at += 8) {
         char lowerBytes[8] = {}, caseBytes[8] = {}, nameBytes[8] = {};
         for (int i = 0; i < 8 && at + i < m_length; ++i) {
             lowerBytes[i] = lower.at(at + i);
             caseBytes[i] = (lowerBytes[i] >= 'a' && lowerBytes[i] <= 'z') ? 0x20 : 0;
             nameBytes[i] = '\xff';
         }
-        quint64 word;
-        std::memcpy(&word, lowerBytes, 8);
-        m_lower.push_back(word);
-        std::memcpy(&word, caseBytes, 8);
-        m_caseBits.push_back(word);
-        std::memcpy(&word, nameBytes, 8);
-        m_nameBytes.push_back(word);
+        if (m_length - at < 8) {
+            nameBytes[m_length - at] = '\xff';
+            m_terminatorInWords = true;
+        }
+        Word word;
+        std::memcpy(&word.lower, lowerBytes, 8);
+        std::memcpy(&word.caseBits, caseBytes, 8);
+        std::memcpy(&word.mask, nameBytes, 8);
+        m_words.push_back(word);
     }
     m_asciiFastPath = true;
+}
+
+EntryNameMatcher::Glance EntryNameMatcher::glance(int fieldSize) const
+{
+    Glance glance;
+    if (!m_asciiFastPath || m_length > fieldSize || fieldSize < 16 || m_words.empty())
+        return glance;
+    // Past two words, a later word is compared only after every earlier one,
+    // which may hold bytes past ASCII.
+    const size_t words = m_words.size() <= 2 ? m_words.size() : 1;
+    for (size_t i = 0; i < words; ++i) {
+        glance.m_lower[i] = m_words[i].lower;
+        glance.m_caseBits[i] = m_words[i].caseBits;
+        glance.m_mask[i] = m_words[i].mask;
+    }
+    return glance;
 }
 
 bool EntryNameMatcher::matchesDecoded(const char *field, int fieldSize) const

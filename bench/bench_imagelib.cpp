@@ -7,6 +7,7 @@
 // operation once and reports the mark, so the figure is the operation's own
 // peak on top of what the process already held.
 #include "LvImagesCore.h"
+#include "benchpeak.h"
 #include "benchratio.h"
 #include "librarybuilder.h"
 
@@ -16,15 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,23 +104,7 @@ bool deleteEntry()
 // write(2).
 bool copyLibrary()
 {
-    const int from = ::open(QFile::encodeName(workspace().library()).constData(), O_RDONLY);
-    const int to = ::open(QFile::encodeName(workspace().copy()).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char> buffer(kCopyPiece);
-    bool ok = from >= 0 && to >= 0;
-    while (ok) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = ::write(to, buffer.data(), size_t(got)) == got;
-    }
-    if (from >= 0)
-        ::close(from);
-    if (to >= 0)
-        ok = ::close(to) == 0 && ok;
-    return ok;
+    return lvbench::copyPlainly(workspace().library(), workspace().copy(), kCopyPiece);
 }
 
 bool librarySizeIs(qint64 bytes)
@@ -180,69 +158,6 @@ void BM_CopyLibrary(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kLibraryBytes);
 }
 
-// A "Vm...:" line of /proc/self/status, in KiB; -1 when it is not there.
-long statusKiB(const char *field)
-{
-    std::FILE *status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long kiB = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::strncmp(line, field, length) == 0) {
-            kiB = std::strtol(line + length, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kiB;
-}
-
-// Writing 5 to clear_refs sets the high-water mark to the present resident size.
-bool resetHighWaterMark()
-{
-    const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-    const bool reset = fd >= 0 && ::write(fd, "5", 1) == 1;
-    if (fd >= 0)
-        ::close(fd);
-    return reset;
-}
-
-struct Peak {
-    long startKiB = -1; // resident when the operation began
-    long peakKiB = -1;  // the most resident while it ran
-    bool ok = false;
-};
-
-Peak peakOfChild(const std::function<bool()> &operation)
-{
-    Peak peak;
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return peak;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        Peak measured;
-        if (resetHighWaterMark()) {
-            measured.startKiB = statusKiB("VmRSS:");
-            measured.ok = operation();
-            measured.peakKiB = statusKiB("VmHWM:");
-        }
-        const bool sent = ::write(channel[1], &measured, sizeof measured) == ssize_t(sizeof measured);
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    if (child > 0) {
-        if (::read(channel[0], &peak, sizeof peak) != ssize_t(sizeof peak))
-            peak = Peak();
-        ::waitpid(child, nullptr, 0);
-    }
-    ::close(channel[0]);
-    return peak;
-}
-
 enum class Operation { Add, Delete, Copy };
 
 void BM_PeakMemory(benchmark::State &state, Operation operation)
@@ -252,7 +167,7 @@ void BM_PeakMemory(benchmark::State &state, Operation operation)
     for (auto _ : state) {
         if (operation == Operation::Delete && !addEntry())
             return state.SkipWithError("adding failed");
-        const Peak peak = peakOfChild(operation == Operation::Add      ? addEntry
+        const lvbench::Peak peak = lvbench::peakOfChild(operation == Operation::Add      ? addEntry
                                       : operation == Operation::Delete ? deleteEntry
                                                                         : copyLibrary);
         if (operation == Operation::Add)

@@ -4,6 +4,7 @@
 // file system is asked (existence, whether a file opens, its size); no file is
 // read, so the writer can emit header, directory and data in one pass.
 #include "LvImagesCore.h"
+#include "preparation_p.h"
 #include "base/plumbing_p.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace lv {
 inline namespace v1 {
@@ -38,11 +40,25 @@ ImageList *newNode()
     return static_cast<ImageList *>(odrxAlloc(sizeof(ImageList)));
 }
 
+bool refuseMissingFile(const QString &path, const QFileInfo &info, const ProgressSink &progress, QString *error)
+{
+    const QString report = missingFileReport(info.fileName());
+    if (progress)
+        progress({BuildProgress::Kind::Refused, report, QString()});
+    return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
+}
+
+QByteArray chainName(const QFileInfo &info)
+{
+    CLvString name(info.completeBaseName());
+    name.makeUpper();
+    return eightBitNameFitting(name, int(sizeof ImageList::name) - 1);
+}
+
 // A name whose 8-bit form does not fit the node would make the host's strcpy_s
 // leave the node empty, and an empty name ends a directory for every reader.
-void setNodeName(ImageList &node, const CLvString &upperName)
+void setNodeName(ImageList &node, const QByteArray &name)
 {
-    const QByteArray name = eightBitNameFitting(upperName, int(sizeof node.name) - 1);
     CWin32_StdLib::strcpy_s(node.name, sizeof node.name, name.constData());
 }
 
@@ -64,14 +80,10 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
         if (!file.open(QIODevice::ReadOnly)) {
             if (info.exists())
                 continue;
-            const QString report = missingFileReport(info.fileName());
-            if (progress)
-                progress({BuildProgress::Kind::Refused, report, QString()});
-            return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
+            return refuseMissingFile(path, info, progress, error);
         }
         const qint64 size = file.size();
         file.close();
-        CLvString name(info.completeBaseName());
         // Offsets are 32-bit, as the directory stores them; the writer refuses
         // a library whose data would not fit them, using the full sizes.
         offset += lastSize;
@@ -85,8 +97,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
             last->next = node;
         node->type = quint16(ImageType::Slide);
         node->offset = offset;
-        name.makeUpper();
-        setNodeName(*node, name);
+        setNodeName(*node, chainName(info));
         last = node;
         ++entryCount;
         if (accepted)
@@ -101,6 +112,42 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
     std::memset(terminator, 0, sizeof *terminator);
     last->next = terminator;
     ++entryCount;
+    return true;
+}
+
+bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std::vector<ListedSlide> *listed,
+                    QString *error)
+{
+    listed->reserve(size_t(files.size()));
+    for (const QString &path : files) {
+        const QFileInfo info(path);
+        ListedSlide slide{path, QFile::encodeName(path), 0, QByteArray()};
+        struct stat status = {};
+        if (!slide.nativePath.isEmpty() && ::stat(slide.nativePath.constData(), &status) == 0) {
+            if (S_ISDIR(status.st_mode))
+                continue;
+            slide.size = qint64(status.st_size);
+            // Only a regular file is sure to end where its size says; any
+            // other (a device) is copied as Qt reads it, its size's worth.
+            if (!S_ISREG(status.st_mode))
+                slide.nativePath.clear();
+        } else {
+            // What the system cannot find may still be a file Qt opens (a
+            // resource); it is then decided, and copied, as Qt sees it.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                if (info.exists())
+                    continue;
+                return refuseMissingFile(path, info, progress, error);
+            }
+            slide.size = file.size();
+            slide.nativePath.clear();
+        }
+        slide.chainName = chainName(info);
+        listed->push_back(std::move(slide));
+    }
+    if (listed->empty())
+        return failWith(error, QStringLiteral("None of the slide files can be opened."));
     return true;
 }
 

@@ -32,13 +32,14 @@ struct SlideLibMatch {
 SlideLibMatch matchSlideLibEntry(QIODevice &device, const EntryNameMatcher &wanted)
 {
     SlideLibMatch match;
+    const EntryNameMatcher::Glance glance = wanted.glance(kSlideLibNameSize);
     walkSlideLibDirectory(device, [&](const SlideLibEntry &stored) {
         if (match.matched) {
             match.followed = true;
             match.nextPosition = entryPosition(stored);
             return false;
         }
-        if (wanted.matches(stored.name, kSlideLibNameSize)) {
+        if (!glance.differs(stored.name) && wanted.matches(stored.name, kSlideLibNameSize)) {
             match.matched = true;
             match.name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));
             match.position = entryPosition(stored);

@@ -54,23 +54,38 @@ int readSlideLibChain(QFile *file, ImageList *head);
 // libraries with a terminating entry it never comes into play, as no slide
 // lies inside the directory. visit answers false to stop early. The device
 // is left just after the last entry read (after the terminating one).
+static_assert(alignof(SlideLibEntry) == 1, "an entry is read where it lies in the buffer");
+
 template<typename Visit>
 void walkSlideLibDirectory(QIODevice &device, Visit &&visit)
 {
     DirectoryRecordReader records(device, kSlideLibEntrySize);
     qint64 firstData = -1;
     for (;;) {
-        if (records.position() == firstData)
+        int count = 0;
+        const char *run = records.run(&count);
+        if (!run)
             return;
-        const char *bytes = records.next();
-        if (!bytes || bytes[0] == 0)
-            return;
-        SlideLibEntry entry;
-        std::memcpy(&entry, bytes, sizeof entry);
-        const qint64 position = entryPosition(entry);
-        firstData = firstData < 0 ? position : std::min(firstData, position);
-        if (!visit(entry))
-            return;
+        qint64 position = records.position();
+        for (int i = 0; i < count; ++i, position += kSlideLibEntrySize) {
+            if (position == firstData) {
+                records.take(i);
+                return;
+            }
+            // Entries are byte arrays throughout, so one is read where it lies.
+            const SlideLibEntry &entry = *reinterpret_cast<const SlideLibEntry *>(run + i * kSlideLibEntrySize);
+            if (entry.name[0] == 0) {
+                records.take(i + 1);
+                return;
+            }
+            const qint64 data = entryPosition(entry);
+            firstData = firstData < 0 ? data : std::min(firstData, data);
+            if (!visit(entry)) {
+                records.take(i + 1);
+                return;
+            }
+        }
+        records.take(count);
     }
 }
 

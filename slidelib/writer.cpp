@@ -7,9 +7,11 @@
 // disk, a slide file that changed after it was listed) leaves whatever was at
 // the path untouched, and never a library whose directory points past its data.
 #include "LvImagesCore.h"
+#include "preparation_p.h"
 #include "slidelibformat_p.h"
 #include "base/plumbing_p.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,11 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace lv {
@@ -30,6 +36,41 @@ QString translated(const char *text)
     return QCoreApplication::translate("LvImages", text);
 }
 
+// How copying one slide file ended. A file that does not open although it is
+// there is one preparation would have left out: the library is then written
+// again without it.
+// Checking reads a file whole into memory only up to this size; a larger one
+// is read by the slide reader as it checks it.
+constexpr qint64 kMostCheckedInMemory = kCopyPieceSize;
+
+// The bytes of an open file whose status gave size, and one more if it has
+// grown since: in one call while it still has that size (a read that gives
+// fewer bytes than asked, once size are in, has met the end).
+bool readWholeFile(int source, qint64 size, QByteArray *bytes)
+{
+    bytes->resize(int(size + 1));
+    int have = 0;
+    while (have < bytes->size()) {
+        const ssize_t got = ::read(source, bytes->data() + have, size_t(bytes->size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        const bool shortRead = got < bytes->size() - have;
+        have += int(got);
+        if (got == 0 || (shortRead && have >= size))
+            break;
+    }
+    bytes->resize(have);
+    return true;
+}
+
+enum class SlideCopy {
+    Copied,
+    LeftOut,
+    Failed,
+};
+
 class SlideLibraryWriter
 {
 public:
@@ -37,9 +78,7 @@ public:
                        const ProgressSink &progress, QString *error)
         : m_path(libraryPath), m_names(names), m_progress(progress), m_error(error), m_file(libraryPath)
     {
-        std::memset(&m_head, 0, sizeof m_head);
     }
-    ~SlideLibraryWriter() { DelEntryLibList(&m_head); }
 
     bool build(const QStringList &files);
 
@@ -53,10 +92,14 @@ private:
 
     [[nodiscard]] bool nameEntries();
     qint64 librarySize() const;
-    qint64 dataStart() const { return kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * m_entryCount; }
+    qint64 dataStart() const { return kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * (m_slides.size() + 1); }
     [[nodiscard]] bool write(const char *bytes, qint64 size);
+    [[nodiscard]] bool flushPending();
+    [[nodiscard]] bool writeLibrary();
     [[nodiscard]] bool writeDirectory();
-    [[nodiscard]] bool copySlide(const PreparedSlide &slide);
+    [[nodiscard]] SlideCopy copySlide(const ListedSlide &slide, bool reported);
+    [[nodiscard]] SlideCopy copyThroughQt(const ListedSlide &slide, bool reported);
+    void reportSlide(const ListedSlide &slide, bool reported);
     [[nodiscard]] bool finish();
 
     const QString m_path;
@@ -64,10 +107,12 @@ private:
     const ProgressSink &m_progress;
     QString *m_error;
     QSaveFile m_file;
-    ImageList m_head;
-    int m_entryCount = 0;
-    std::vector<PreparedSlide> m_accepted;
+    std::vector<ListedSlide> m_slides;      // in library order
     std::vector<QByteArray> m_storedNames; // one per directory entry, the terminating one's empty
+    // Bytes on their way to the library, written a piece at a time: header,
+    // directory and thousands of small slides take a handful of writes.
+    QByteArray m_pending;
+    int m_pendingSize = 0;
 };
 
 void SlideLibraryWriter::report(BuildProgress::Kind kind, const QString &text, const QString &file)
@@ -116,30 +161,53 @@ bool SlideLibraryWriter::refuseFile(const QString &file, const QString &reportTe
 // forgotten library name (build door.sld wall.sld) cannot make a slide into
 // a library.
 //
-// A file is opened once for all of it; the file system is asked why only
-// when it does not open (Qt opens no directory).
+// A file is opened once for all of it, its status asked once for what it is
+// (Qt opens no directory, and neither does this check), which file, and its
+// size, and its bytes read in one call; the file system is asked why only
+// when it does not open.
 bool SlideLibraryWriter::checkFiles(const QStringList &files)
 {
     const QString invalid = translated("Invalid Input");
     const std::optional<FileIdentity> library = fileIdentity(m_path);
-    QFile file;
+    QByteArray bytes;
+    m_slides.reserve(size_t(files.size()));
     for (const QString &path : files) {
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        const QByteArray native = QFile::encodeName(path);
+        const int source = native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (source < 0) {
+            const QString error = qt_error_string(errno);
             const QFileInfo info(path);
             if (!info.exists())
                 return refuseFile(path, invalid, QStringLiteral("it does not exist"));
-            if (info.isDir())
-                return refuseFile(path, invalid, QStringLiteral("it is a directory, not a slide"));
-            return refuseFile(path, invalid, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+            return refuseFile(path, invalid, QStringLiteral("it cannot be opened: %1").arg(error));
         }
-        if (library && fileIdentity(file) == library)
-            return refuseFile(path, invalid, QStringLiteral("it is the library being built; a build never writes "
-                                                            "over one of its slides"));
+        struct stat status = {};
+        const bool statusRead = ::fstat(source, &status) == 0;
         QString why;
-        if (!checkSlide(file, &why))
+        if (statusRead && S_ISDIR(status.st_mode))
+            why = QStringLiteral("it is a directory, not a slide");
+        else if (library && statusRead && (FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}) == *library)
+            why = QStringLiteral("it is the library being built; a build never writes over one of its slides");
+        else if (!statusRead || !S_ISREG(status.st_mode) || status.st_size > kMostCheckedInMemory) {
+            // Only a regular file ends where its size says: any other (a
+            // device) is checked, and later copied, as Qt reads it. A large
+            // file is checked as the slide reader reads it.
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                why = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+            else if (checkSlide(file, &why))
+                m_slides.push_back({path, S_ISREG(status.st_mode) ? native : QByteArray(), file.size(), QByteArray()});
+        } else if (!readWholeFile(source, qint64(status.st_size), &bytes)) {
+            why = QStringLiteral("it is not a slide: it cannot be read: %1").arg(qt_error_string(errno));
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            if (checkSlide(buffer, &why))
+                m_slides.push_back({path, native, bytes.size(), QByteArray()});
+        }
+        ::close(source);
+        if (!why.isEmpty())
             return refuseFile(path, invalid, why);
-        file.close();
     }
     return true;
 }
@@ -147,15 +215,29 @@ bool SlideLibraryWriter::checkFiles(const QStringList &files)
 qint64 SlideLibraryWriter::librarySize() const
 {
     qint64 size = dataStart();
-    for (const PreparedSlide &slide : m_accepted)
+    for (const ListedSlide &slide : m_slides)
         size += slide.size;
     return size;
 }
 
+bool SlideLibraryWriter::flushPending()
+{
+    const int size = m_pendingSize;
+    m_pendingSize = 0;
+    return writeAll(m_file, m_pending.constData(), size)
+           || failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+}
+
 bool SlideLibraryWriter::write(const char *bytes, qint64 size)
 {
-    return writeAll(m_file, bytes, size)
-           || failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+    if (m_pendingSize + size > m_pending.size() && !flushPending())
+        return false;
+    if (size > m_pending.size())
+        return writeAll(m_file, bytes, size)
+               || failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+    std::memcpy(m_pending.data() + m_pendingSize, bytes, size_t(size));
+    m_pendingSize += int(size);
+    return true;
 }
 
 // The names the directory stores. The host's go through the locale's
@@ -166,13 +248,16 @@ bool SlideLibraryWriter::write(const char *bytes, qint64 size)
 // one (which would end the directory for every reader), refuses the build.
 bool SlideLibraryWriter::nameEntries()
 {
+    m_storedNames.clear();
     if (!m_names) {
         QTextCodec *codec = QTextCodec::codecForLocale();
-        for (const ImageList *node = &m_head; node; node = node->next)
-            m_storedNames.push_back(eightBitNameFitting(codec->toUnicode(node->name), kSlideLibNameSize));
+        for (const ListedSlide &slide : m_slides)
+            m_storedNames.push_back(
+                eightBitNameFitting(codec->toUnicode(slide.chainName.constData()), kSlideLibNameSize));
+        m_storedNames.emplace_back();
         if (m_storedNames.front().isEmpty())
             return failWith(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
-                                         .arg(m_accepted.front().path));
+                                         .arg(m_slides.front().path));
         return true;
     }
     // Readers find an entry by its name, ASCII letters in either case, and
@@ -180,7 +265,7 @@ bool SlideLibraryWriter::nameEntries()
     // taken could never be found. Stored names have their ASCII letters upper
     // case already, so those that readers take for one are equal bytes.
     QHash<QByteArray, QString> taken;
-    for (const PreparedSlide &slide : m_accepted) {
+    for (const ListedSlide &slide : m_slides) {
         QString why;
         const std::optional<QByteArray> name = m_names->encoded(QFileInfo(slide.path).completeBaseName(), &why);
         if (!name)
@@ -191,18 +276,18 @@ bool SlideLibraryWriter::nameEntries()
                               QStringLiteral("it has no name to store it under, only an extension"));
         const QByteArray upper = m_names->asciiUpper(*name);
         const QByteArray stored = m_names->fitted(upper, kSlideLibNameSize);
-        const QString shown = m_names->display(stored);
+        // The name is shown only where a person reads it.
         if (stored.size() < upper.size())
             report(BuildProgress::Kind::Notice,
                    QStringLiteral("its name is cut to %1 bytes to fit the directory: it is stored as \"%2\"")
                        .arg(kSlideLibNameSize)
-                       .arg(shown),
+                       .arg(m_names->display(stored)),
                    slide.path);
         const auto earlier = taken.constFind(stored);
         if (earlier != taken.cend())
             return refuseFile(slide.path, translated("Invalid Input"),
                               QStringLiteral("it would be stored as \"%1\", as %2 is; only the first of the two "
-                                             "could be found").arg(shown, *earlier));
+                                             "could be found").arg(m_names->display(stored), *earlier));
         taken.insert(stored, slide.path);
         m_storedNames.push_back(stored);
     }
@@ -210,41 +295,163 @@ bool SlideLibraryWriter::nameEntries()
     return true;
 }
 
+// Each entry's position is where the data of the slides before it ends; the
+// terminating entry points at the first slide.
 bool SlideLibraryWriter::writeDirectory()
 {
-    const ImageList *node = &m_head;
-    for (const QByteArray &name : m_storedNames) {
+    qint64 position = dataStart();
+    for (size_t i = 0; i < m_storedNames.size(); ++i) {
         SlideLibEntry entry = {};
+        const QByteArray &name = m_storedNames[i];
         std::memcpy(entry.name, name.constData(), size_t(name.size()));
-        setEntryPosition(entry, uint32_t(dataStart() + node->offset));
+        const bool terminating = i == m_slides.size();
+        setEntryPosition(entry, uint32_t(terminating ? dataStart() : position));
         if (!write(reinterpret_cast<const char *>(&entry), kSlideLibEntrySize))
             return false;
-        node = node->next;
+        if (!terminating)
+            position += m_slides[i].size;
     }
     return true;
 }
 
-// The file is copied only if it still is what preparation measured: the
-// directory already promises that many bytes at that place.
-bool SlideLibraryWriter::copySlide(const PreparedSlide &slide)
+// The name is only worked out for someone to read it, and only once: a
+// library written again after a file was left out does not report again.
+void SlideLibraryWriter::reportSlide(const ListedSlide &slide, bool reported)
+{
+    if (m_progress && !reported)
+        report(BuildProgress::Kind::Slide, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
+}
+
+// A file other than a regular one (a device), or one only Qt can open (a
+// resource), is copied through QFile, its planned size's worth.
+SlideCopy SlideLibraryWriter::copyThroughQt(const ListedSlide &slide, bool reported)
 {
     QFile source(slide.path);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failToCreate(slide.path, QStringLiteral("it cannot be opened any more: %1").arg(source.errorString()));
-    // The name is only worked out for someone to read it.
-    report(BuildProgress::Kind::Slide, translated("Processing %1 file").arg(QFileInfo(slide.path).fileName()));
+    if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        if (QFileInfo::exists(slide.path) && !strict())
+            return SlideCopy::LeftOut;
+        failToCreate(slide.path, QStringLiteral("it cannot be opened any more: %1").arg(source.errorString()));
+        return SlideCopy::Failed;
+    }
+    reportSlide(slide, reported);
     const qint64 size = source.size();
-    if (size != slide.size)
-        return failToCreate(slide.path, QStringLiteral("it is now %1 bytes long, not %2.").arg(size).arg(slide.size));
+    if (size != slide.size) {
+        failToCreate(slide.path, QStringLiteral("it is now %1 bytes long, not %2.").arg(size).arg(slide.size));
+        return SlideCopy::Failed;
+    }
+    if (!flushPending())
+        return SlideCopy::Failed;
     switch (copyRange(source, m_file, size)) {
     case CopyOutcome::Copied:
-        break;
+        return SlideCopy::Copied;
     case CopyOutcome::ReadShort:
-        return failToCreate(slide.path, QStringLiteral("it cannot be read whole: %1").arg(source.errorString()));
+        failToCreate(slide.path, QStringLiteral("it cannot be read whole: %1").arg(source.errorString()));
+        break;
     case CopyOutcome::WriteShort:
-        return failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+        failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+        break;
     }
-    return true;
+    return SlideCopy::Failed;
+}
+
+// The file is copied only if it still is what preparation measured: the
+// directory already promises that many bytes at that place. It is opened
+// once and read straight into the bytes on their way to the library, a byte
+// more than promised asked for with the last piece: a file that gives fewer
+// bytes than asked has ended, and one that gives the extra byte has grown.
+SlideCopy SlideLibraryWriter::copySlide(const ListedSlide &slide, bool reported)
+{
+    if (slide.nativePath.isEmpty())
+        return copyThroughQt(slide, reported);
+    const auto failed = [&](const QString &subject, const QString &itWhy) {
+        failToCreate(subject, itWhy);
+        return SlideCopy::Failed;
+    };
+    const int source = ::open(slide.nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        const int openError = errno;
+        // As preparation decides: a file that is there but does not open is
+        // left out, one that is gone fails the build.
+        struct stat status = {};
+        if (!strict() && ::stat(slide.nativePath.constData(), &status) == 0)
+            return SlideCopy::LeftOut;
+        return failed(slide.path, QStringLiteral("it cannot be opened any more: %1").arg(qt_error_string(openError)));
+    }
+    const auto closed = [source](SlideCopy outcome) {
+        ::close(source);
+        return outcome;
+    };
+    const auto sizeNow = [source]() {
+        struct stat status = {};
+        return ::fstat(source, &status) == 0 ? qint64(status.st_size) : qint64(-1);
+    };
+    reportSlide(slide, reported);
+    qint64 left = slide.size;
+    for (;;) {
+        const qint64 wanted = qMin<qint64>(left + 1, m_pending.size());
+        if (m_pending.size() - m_pendingSize < wanted && !flushPending())
+            return closed(SlideCopy::Failed);
+        const ssize_t got = ::read(source, m_pending.data() + m_pendingSize, size_t(wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EISDIR) // Qt's words for a directory, as QFile says them
+            return closed(failed(slide.path, QStringLiteral("it cannot be opened any more: file to open is a directory")));
+        if (got < 0)
+            return closed(failed(slide.path, QStringLiteral("it cannot be read whole: %1").arg(qt_error_string(errno))));
+        if (got > left || (got == 0 && left > 0))
+            return closed(failed(slide.path, QStringLiteral("it is now %1 bytes long, not %2.").arg(sizeNow()).arg(slide.size)));
+        m_pendingSize += int(got);
+        left -= got;
+        if (left == 0 && (got < wanted || got == 0))
+            return closed(SlideCopy::Copied);
+    }
+}
+
+// Header, directory, then every slide in order. A file that turns out not to
+// open is dropped and the library begun again without it, with no report
+// made twice: the result is the library preparation would have planned had
+// it opened every file.
+bool SlideLibraryWriter::writeLibrary()
+{
+    m_pending.resize(int(kCopyPieceSize));
+    size_t reported = 0;
+    for (;;) {
+        if (!write(kSlideLibHeader, kSlideLibHeaderSize) || !writeDirectory())
+            return false;
+        bool leftOut = false;
+        for (size_t i = 0; i < m_slides.size() && !leftOut; ++i) {
+            switch (copySlide(m_slides[i], i < reported)) {
+            case SlideCopy::Copied:
+                reported = qMax(reported, i + 1);
+                break;
+            case SlideCopy::Failed:
+                return false;
+            case SlideCopy::LeftOut:
+                // A file reported before that no longer opens takes its
+                // report along.
+                if (i < reported)
+                    --reported;
+                m_slides.erase(m_slides.begin() + std::ptrdiff_t(i));
+                m_storedNames.erase(m_storedNames.begin() + std::ptrdiff_t(i));
+                leftOut = true;
+                break;
+            }
+        }
+        if (!leftOut)
+            return flushPending() && finish();
+        // As preparation refuses a list of which no file opens, or whose first
+        // entry would have no name.
+        if (m_slides.empty() || m_storedNames.front().isEmpty()) {
+            m_file.cancelWriting();
+            return failWith(m_error, m_slides.empty()
+                                         ? QStringLiteral("None of the slide files can be opened.")
+                                         : QStringLiteral("%1 has no name to store it under, only an extension.")
+                                               .arg(m_slides.front().path));
+        }
+        m_pendingSize = 0;
+        if (!m_file.seek(0) || !m_file.resize(0))
+            return failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
+    }
 }
 
 bool SlideLibraryWriter::build(const QStringList &files)
@@ -255,11 +462,10 @@ bool SlideLibraryWriter::build(const QStringList &files)
         return refuse(BuildProgress::Kind::Refused, translated("Invalid Input"),
                       files.isEmpty() ? QStringLiteral("No slide files are given.")
                                       : QStringLiteral("No library path is given."));
-    if (strict() && !checkFiles(files))
+    // The tool's build learns every size as it checks the files; the host's
+    // asks the file system for them.
+    if (strict() ? !checkFiles(files) : !listSlideFiles(files, m_progress, &m_slides, m_error))
         return false;
-    QString why;
-    if (!prepareSlideList(files, m_head, m_entryCount, m_progress, &m_accepted, &why))
-        return failWith(m_error, why);
     if (!nameEntries())
         return false;
     const qint64 size = librarySize();
@@ -277,13 +483,7 @@ bool SlideLibraryWriter::build(const QStringList &files)
 
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Slide library creation started..."));
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Creating header"));
-    if (!write(kSlideLibHeader, kSlideLibHeaderSize) || !writeDirectory())
-        return false;
-    for (const PreparedSlide &slide : m_accepted) {
-        if (!copySlide(slide))
-            return false;
-    }
-    return finish();
+    return writeLibrary();
 }
 
 // The library is taken down to the disk before it is put in place.

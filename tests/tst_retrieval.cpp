@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -301,6 +303,77 @@ TEST(RetrievalOfCutLibraries, EveryCutFailsCleanlyOrReadsWhatIsThere)
                 lv::readLibraryListingFile(path, &listing, nullptr);
             }
             EXPECT_EQ(liveBlocks(), liveBefore);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whether two names are the same bytes with ASCII letters in either case:
+// what the core's lookup of a name typed in ASCII answers.
+bool sameAsciiFolded(const QByteArray &stored, const QByteArray &typed)
+{
+    return stored.size() == typed.size() && stored.toLower() == typed.toLower();
+}
+
+// Most stored names are told apart from the wanted one by a look at their
+// first sixteen bytes alone, without decoding them; names that share those
+// bytes, names of one, two and more words of eight bytes, names that end on
+// a word's edge or fill the field, and bytes past ASCII in any word must get
+// the answer a full comparison gives: the host string class's on the decoded
+// names for the host's fetch, the first entry of the same bytes (ASCII
+// letters in either case) for the core's.
+TEST(SlideLibraryNames, EveryFetchAgreesWithTheFullComparison)
+{
+    const QByteArray stored[] = {
+        "ABCDEFG", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ",
+        "ABCDEFGHIJKLMNOP_1", "ABCDEFGHIJKLMNOP_2", "abcdefgh\xe2\x84\xaa" "ey", "ABCDEFGHKEY",
+        "\xe2\x84\xaa" "ELVIN", "KELVIN", "ABCDEFGH\xc3\xa9" "JKLMNOP_1", "ABCDEFGHIJKLMNOP\xc3\xa9",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "abcdefghijklmnopqrstuvwxyz01234", "A", "a`",
+    };
+    QStringList wanted = {QStringLiteral("abcdefgh"), QStringLiteral("abcdefghkey"), QStringLiteral("kelvin"),
+                          QStringLiteral("abcdefghijklmnop_2"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"),
+                          QStringLiteral("a@"), QStringLiteral("ABCDEFGHIJKLMNOP_3")};
+    QTextCodec *locale = QTextCodec::codecForLocale();
+    for (const QByteArray &name : stored)
+        wanted << locale->toUnicode(name).toLower() << locale->toUnicode(name);
+    SlideLibraryBuilder builder;
+    std::vector<QByteArray> slides;
+    for (const QByteArray &name : stored) {
+        slides.push_back(SlideBuilder(400, 300).vector(int(slides.size()), 0, 399, 299).end().build());
+        builder.slide(name, slides.back());
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString library = dir.filePath(QStringLiteral("names.slb"));
+    writeTestFile(library, builder.build());
+    for (const QString &name : wanted) {
+        SCOPED_TRACE(name.toStdString());
+        int hostExpected = -1, coreExpected = -1;
+        const QByteArray typed = name.toLatin1();
+        bool typedInAscii = true;
+        for (const QChar c : name)
+            typedInAscii = typedInAscii && c.unicode() < 0x80;
+        for (int i = 0; i < int(std::size(stored)); ++i) {
+            if (hostExpected < 0
+                && CLvString(OdAnsiString(stored[i].constData())).compareNoCase(CLvString(name)) == 0)
+                hostExpected = i;
+            if (coreExpected < 0 && typedInAscii && sameAsciiFolded(stored[i], typed))
+                coreExpected = i;
+        }
+        C_SLD sld;
+        ASSERT_EQ(CLvImages::LVLB_GetSLD(sld, library, name), hostExpected >= 0 ? 1 : 0);
+        if (hostExpected >= 0) {
+            EXPECT_EQ(recordsOf(sld.slide), slides[size_t(hostExpected)].mid(SlideFormat::kHeaderSize));
+        }
+        if (!typedInAscii)
+            continue;
+        C_SLD core;
+        ASSERT_EQ(lv::fetchLibrarySlide(library, name, core.slide, nullptr), coreExpected >= 0);
+        if (coreExpected >= 0) {
+            EXPECT_EQ(recordsOf(core.slide), slides[size_t(coreExpected)].mid(SlideFormat::kHeaderSize));
         }
     }
 }

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -129,6 +133,114 @@ TEST_F(WriterTest, AFileThatCannotBeOpenedIsLeftOut)
               libraryHeader() + entry("DOOR", 140) + entry("ROOF", 240) + entry("", 140) + door + roof);
     EXPECT_FALSE(messages().join(QString()).contains(QLatin1String("wall")));
 }
+
+// A socket has a status like any file but never opens: the host's build
+// finds that out only as it copies, and writes the library again without it.
+// Wherever it stands, the library and the reports are those of a build that
+// never listed it.
+class UnopenableFileTest : public WriterTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    QString socketFile(const QString &relative)
+    {
+        const QString where = path(relative);
+        const QByteArray native = QFile::encodeName(where);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(size_t(native.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        return where;
+    }
+    void TearDown() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    int m_socket = -1;
+};
+
+TEST_P(UnopenableFileTest, IsLeftOutAndReportedNowhere)
+{
+    const QByteArray door = slideOfSize(100, 1);
+    const QByteArray roof = slideOfSize(60, 2);
+    QStringList files = {file(QStringLiteral("door.sld"), door), file(QStringLiteral("roof.sld"), roof)};
+    files.insert(GetParam(), socketFile(QStringLiteral("wall.sld")));
+    ASSERT_EQ(build(files, path(QStringLiteral("plan.slb"))), 1);
+    EXPECT_EQ(readTestFile(path(QStringLiteral("plan.slb"))),
+              libraryHeader() + entry("DOOR", 140) + entry("ROOF", 240) + entry("", 140) + door + roof);
+    EXPECT_EQ(messages(), QStringList({QStringLiteral("\nSlide library creation started..."),
+                                       QStringLiteral("\nCreating header"), QStringLiteral("Processing door.sld file"),
+                                       QStringLiteral("Processing roof.sld file")}));
+    // No file is left from the first attempt (the socket is no entry of these).
+    EXPECT_EQ(entries(), QStringList({QStringLiteral("door.sld"), QStringLiteral("plan.slb"),
+                                      QStringLiteral("roof.sld")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, UnopenableFileTest, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(info.param == 0 ? "first" : info.param == 1 ? "middle" : "last");
+                         });
+
+// A device has a size of 0 whatever it gives when read: the host's build
+// stores it as an entry of no bytes, and reads nothing of it.
+TEST_F(WriterTest, ADeviceIsStoredWithTheSizeItsStatusGives)
+{
+    const QByteArray door = slideOfSize(100, 1);
+    ASSERT_EQ(build({file(QStringLiteral("door.sld"), door), QStringLiteral("/dev/zero")}, path(QStringLiteral("plan.slb"))),
+              1);
+    EXPECT_EQ(readTestFile(path(QStringLiteral("plan.slb"))),
+              libraryHeader() + entry("DOOR", 140) + entry("ZERO", 240) + entry("", 140) + door);
+    EXPECT_EQ(messages().mid(2), QStringList({QStringLiteral("Processing door.sld file"),
+                                              QStringLiteral("Processing zero file")}));
+}
+
+struct CheckedRow {
+    const char *name;
+    int size;          // a slide of that many bytes; 0: not a slide
+    const char *device; // in place of the file, when given
+    const char *reason; // the refusal after "PATH: "; null: built
+};
+
+class CheckedBuildTest : public WriterTest, public ::testing::WithParamInterface<CheckedRow>
+{
+};
+
+// The checked build reads a small file whole in one call and checks it from
+// memory, a large one or a device as the slide reader reads it: either way
+// it writes the library the host's build writes, or refuses with one line.
+TEST_P(CheckedBuildTest, BuildsWhatTheHostBuildsOrRefuses)
+{
+    const CheckedRow &row = GetParam();
+    const QString door = file(QStringLiteral("door.sld"), slideOfSize(100, 1));
+    const QString tested = row.device ? QString::fromLatin1(row.device)
+                                      : file(QStringLiteral("tested.sld"),
+                                             row.size ? slideOfSize(row.size, 2) : QByteArray(5000, 'x'));
+    const QString library = path(QStringLiteral("plan.slb"));
+    QString why;
+    const bool built = lv::buildSlideLibrary({door, tested}, library, lv::NameCodec(lv::localeEncoding()),
+                                             lv::ProgressSink(), &why);
+    if (row.reason) {
+        EXPECT_FALSE(built);
+        EXPECT_EQ(why, tested + QStringLiteral(": ") + QLatin1String(row.reason));
+        EXPECT_FALSE(QFile::exists(library));
+        return;
+    }
+    ASSERT_TRUE(built) << why.toStdString();
+    const QString reference = path(QStringLiteral("reference.slb"));
+    ASSERT_EQ(build({door, tested}, reference), 1);
+    EXPECT_EQ(readTestFile(library), readTestFile(reference));
+}
+
+const CheckedRow kCheckedRows[] = {
+    {"small_slide_read_whole", 3000, nullptr, nullptr},
+    {"slide_larger_than_what_is_read_whole", (1 << 20) + 4000, nullptr, nullptr},
+    {"small_file_that_is_no_slide", 0, nullptr, "it is not a slide: its test number is 0x7878, neither 0x1234 nor 0x3412"},
+    {"device_that_is_no_slide", 0, "/dev/zero", "it is not a slide: its test number is 0x0000, neither 0x1234 nor 0x3412"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CheckedBuildTest, ::testing::ValuesIn(kCheckedRows), lvtest::RowName());
 
 TEST_F(WriterTest, AnOldLibraryIsReplacedCompletely)
 {
