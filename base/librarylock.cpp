@@ -28,6 +28,7 @@
 #include "plumbing_p.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -217,6 +218,15 @@ bool LibraryLock::acquire(QString *error)
         removeLeftOver(removal);
     }
     return true;
+}
+
+QString libraryLockTarget(const QString &library)
+{
+    const QFileInfo info(library);
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
 }
 
 } // namespace v1

@@ -533,11 +533,10 @@ bool createLibrary(const QString &library, const QByteArray &storedForm, const Q
         return false;
     // Two creations of one library exclude each other as its changes do, so
     // that the second finds the first's library and refuses.
-    const QFileInfo info(library);
-    const QString folder = info.absoluteDir().canonicalPath();
+    const QString target = libraryLockTarget(library);
     std::optional<LibraryLock> lock;
-    if (!folder.isEmpty()) {
-        lock.emplace(folder + QLatin1Char('/') + info.fileName());
+    if (!target.isEmpty()) {
+        lock.emplace(target);
         if (!lock->acquire(error) || !nothingThere())
             return false;
     }

@@ -7,6 +7,7 @@
 #include "librarybuilder.h"
 #include "namedrows.h"
 #include "qtprinters.h"
+#include "slidebuilder.h"
 #include "testhelpers.h"
 
 #include <QCoreApplication>
@@ -227,6 +228,32 @@ TEST_F(LockTest, ACreationWaitsForTheLockOfTheLibraryItMakes)
     EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), kImages},
                               {QStringLiteral("data.bin"), kData},
                               {QStringLiteral("new.ilb"), ImageLibraryBuilder().entry("a", 0, kData).build()}}));
+}
+
+// lvimages build replacing a slide library waits for its changes as they
+// wait for each other, so that a change never puts an older library back
+// over the one built.
+TEST_F(LockTest, TheToolsBuildWaitsForTheLockOfTheLibraryItReplaces)
+{
+    const QString slides = path("plan.slb");
+    const QByteArray old = SlideLibraryBuilder().slide("OLD", SlideBuilder().end().build()).build();
+    const QByteArray door = SlideBuilder().vector(0, 0, 10, 10).end().build();
+    writeTestFile(slides, old);
+    writeTestFile(path("door.sld"), door);
+    const QStringList build{QStringLiteral("build"), slides, path("door.sld"), QStringLiteral("--wait"),
+                            QStringLiteral("0.3"), QStringLiteral("--quiet")};
+    LockHolder holder;
+    ASSERT_TRUE(holder.take(slides + QStringLiteral(".lock")));
+    const ToolResult refused = runLvImages(build);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, QStringLiteral("lvimages: %1: %2\n").arg(slides, stillRunning(holder, "0.3")));
+    EXPECT_TRUE(readTestFile(slides) == old);
+
+    holder.release();
+    const ToolResult built = runLvImages(build);
+    EXPECT_EQ(built.status, 0) << built.err.toStdString();
+    EXPECT_TRUE(readTestFile(slides) == SlideLibraryBuilder().slide("DOOR", door).build());
+    EXPECT_FALSE(QFileInfo::exists(slides + QStringLiteral(".lock")));
 }
 
 TEST(LockWait, IsAMinuteUnlessSetAndNeverLessThanNothing)
