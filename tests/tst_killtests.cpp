@@ -450,8 +450,8 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
                 backupLeft = true;
                 continue;
             }
-            // Image library changes take the lock; a build writes a new library.
-            if (GetParam().backup && isLock(name)) {
+            // Every change takes the lock, a build replacing a library too.
+            if (isLock(name)) {
                 ASSERT_NO_FATAL_FAILURE(expectDeadHolder(name));
                 lockLeft = true;
                 continue;
