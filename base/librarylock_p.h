@@ -9,6 +9,11 @@
 namespace lv {
 inline namespace v1 {
 
+// The path a library's lock is named for: its canonical path, or for a
+// library not made yet, its folder's canonical path and its name; empty when
+// the folder does not exist.
+QString libraryLockTarget(const QString &library);
+
 class LibraryLock
 {
 public:
@@ -23,6 +28,7 @@ public:
     [[nodiscard]] bool acquire(QString *error);
 
 private:
+    QString m_path; // of the lock file, which Qt 5's QLockFile does not tell
     QLockFile m_file;
 };
 

@@ -131,6 +131,14 @@ bool copyLibrary(const Workspace &space)
     return lvbench::copyPlainly(space.library(), space.copy(), kCopyPiece);
 }
 
+// The floor of a crash-proof change: the library copied as above, taken down
+// to the disk and renamed over itself, so that its old pages go as a
+// change's old library's do.
+bool replaceLibrary(const Workspace &space)
+{
+    return lvbench::replaceDurably(space.library(), space.copy(), space.library(), kCopyPiece);
+}
+
 bool librarySizeIs(const Workspace &space, qint64 bytes)
 {
     return QFile(space.library()).size() == bytes;
@@ -193,6 +201,19 @@ void BM_CopyLibrary(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * space.librarySize());
 }
 
+void BM_ReplaceLibraryDurably(benchmark::State &state)
+{
+    Workspace &space = workspace(int(state.range(0)));
+    if (!space.ok())
+        return state.SkipWithError("the library cannot be written");
+    for (auto _ : state) {
+        if (!replaceLibrary(space) || !librarySizeIs(space, space.librarySize()))
+            return state.SkipWithError("replacing failed");
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * space.librarySize());
+}
+
 enum class Operation { Add, Delete, Copy };
 
 void BM_PeakMemory(benchmark::State &state, Operation operation)
@@ -224,6 +245,7 @@ void BM_PeakMemory(benchmark::State &state, Operation operation)
 BENCHMARK(BM_AddSlide)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteSlide)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyLibrary)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceLibraryDurably)->Arg(1000)->Arg(10000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeakMemory, add, Operation::Add)
     ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PeakMemory, delete, Operation::Delete)
@@ -239,3 +261,7 @@ static const lvbench::Ratio kAddLarge("100,000 x 2 KiB: add one slide / plain co
                                       "BM_CopyLibrary/100000", 1.3);
 static const lvbench::Ratio kDeleteLarge("100,000 x 2 KiB: delete one slide / plain copy", "BM_DeleteSlide/100000",
                                          "BM_CopyLibrary/100000", 1.3);
+static const lvbench::Ratio kAddDurable("10,000 x 2 KiB: add one slide / durable replacement", "BM_AddSlide/10000",
+                                        "BM_ReplaceLibraryDurably/10000", 1.3);
+static const lvbench::Ratio kDeleteDurable("10,000 x 2 KiB: delete one slide / durable replacement",
+                                           "BM_DeleteSlide/10000", "BM_ReplaceLibraryDurably/10000", 1.3);

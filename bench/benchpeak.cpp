@@ -47,7 +47,9 @@ bool resetHighWaterMark()
 
 } // namespace
 
-bool copyPlainly(const QString &fromPath, const QString &toPath, long piece)
+namespace {
+
+bool copyFile(const QString &fromPath, const QString &toPath, long piece, bool durable)
 {
     const int from = ::open(QFile::encodeName(fromPath).constData(), O_RDONLY);
     const int to = ::open(QFile::encodeName(toPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -61,11 +63,26 @@ bool copyPlainly(const QString &fromPath, const QString &toPath, long piece)
         }
         ok = ::write(to, buffer.data(), size_t(got)) == got;
     }
+    if (ok && durable)
+        ok = ::fsync(to) == 0;
     if (from >= 0)
         ::close(from);
     if (to >= 0)
         ok = ::close(to) == 0 && ok;
     return ok;
+}
+
+} // namespace
+
+bool copyPlainly(const QString &fromPath, const QString &toPath, long piece)
+{
+    return copyFile(fromPath, toPath, piece, false);
+}
+
+bool replaceDurably(const QString &fromPath, const QString &toPath, const QString &replacedPath, long piece)
+{
+    return copyFile(fromPath, toPath, piece, true)
+           && ::rename(QFile::encodeName(toPath).constData(), QFile::encodeName(replacedPath).constData()) == 0;
 }
 
 Peak peakOfChild(const std::function<bool()> &operation)

@@ -16,6 +16,10 @@ namespace lvbench {
 // bytes with read(2) and write(2): the least any change must do that keeps
 // the old file whole until the new one is.
 bool copyPlainly(const QString &from, const QString &to, long piece);
+// The same, then to taken down to the disk (fsync) before it is closed, and
+// renamed over replaced: the least any change must do that also keeps its
+// new library through a crash and puts it in the old one's place.
+bool replaceDurably(const QString &from, const QString &to, const QString &replaced, long piece);
 
 struct Peak {
     long startKiB = -1; // resident when the operation began

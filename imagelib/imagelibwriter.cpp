@@ -7,13 +7,15 @@
 // change a backup is made beside the library (a hard link where the file
 // system allows it, else a copy); a backup found there already means an
 // earlier change was interrupted, and refuses the change. The backup goes
-// once the change has ended either way.
+// once the change has ended either way. Changes of one library exclude each
+// other through its lock (LibraryLock), taken before the backup is looked at.
 //
 // Data moves in bounded pieces whatever the size of the library, and block
 // positions are summed in 64 bits. Also the guess of a data file's image type.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
 #include "imagelibeditor_p.h"
+#include "base/librarylock_p.h"
 #include "base/plumbing_p.h"
 // A slide is recognised by its header when guessing a data file's type.
 #include "slides/slideformat_p.h"
@@ -31,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <unistd.h>
 
@@ -194,16 +197,23 @@ private:
     bool m_made = false;
 };
 
-// What every change starts from: the library's paths, its backup, and the
-// backup opened as the source of everything that is rewritten.
+// What every change starts from: the library's paths, its lock, its backup,
+// and the backup opened as the source of everything that is rewritten. The
+// backup is looked at and made only with the lock held, and the lock goes
+// after it (members go in the reverse order), so a backup found is never one
+// that a running change holds.
 struct Change {
     LibraryPaths paths;
+    std::optional<LibraryLock> lock;
     Backup backup;
     QFile source;
 
     [[nodiscard]] bool begin(const QString &library, QString *error)
     {
-        if (!resolveLibrary(library, &paths, error) || !backup.make(paths, error))
+        if (!resolveLibrary(library, &paths, error))
+            return false;
+        lock.emplace(paths.canonical);
+        if (!lock->acquire(error) || !backup.make(paths, error))
             return false;
         source.setFileName(backup.path());
         if (!source.open(QIODevice::ReadOnly))
@@ -515,8 +525,21 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
 bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
                    QString *error)
 {
-    if (QFileInfo::exists(library) || QFileInfo(library).isSymLink())
-        return failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
+    const auto nothingThere = [&] {
+        return !(QFileInfo::exists(library) || QFileInfo(library).isSymLink())
+               || failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
+    };
+    if (!nothingThere())
+        return false;
+    // Two creations of one library exclude each other as its changes do, so
+    // that the second finds the first's library and refuses.
+    const QString target = libraryLockTarget(library);
+    std::optional<LibraryLock> lock;
+    if (!target.isEmpty()) {
+        lock.emplace(target);
+        if (!lock->acquire(error) || !nothingThere())
+            return false;
+    }
     QFile data(dataFile);
     if (!openDataFile(data, error))
         return false;

@@ -446,9 +446,10 @@ LVIMAGES_EXPORT bool checkImageContent(const QString &dataFile, ImageType type, 
 // without a terminating entry gets one.
 //
 // Changes of one library exclude each other: each takes a lock beside the
-// library (LIBRARY.lock, a QLockFile) and waits up to libraryLockWait() for
-// another change to finish. A lock whose process is gone (on this machine)
-// is taken over; one held by a process on another machine is waited for.
+// library (LIBRARY.lock, a QLockFile) and waits up to
+// libraryLockWaitMilliseconds() for another change to finish. A lock whose
+// process is gone (on this machine) is taken over, whatever its age; one
+// held by a process on another machine is waited for.
 // An image library's backup is looked at only with the lock held, so a
 // backup found then was left by a change that was interrupted.
 //

@@ -54,6 +54,15 @@ struct FoundLibrary {
     listing.kind = LibraryKind::SlideLibrary;
     listing.fileSize = file.size();
     walkSlideLibDirectory(file, [&](const SlideLibEntry &stored) {
+        // The first slide's position tells how many entries there are, in a
+        // well-made library: room for them all at once, within what the
+        // file holds, spares the growing of the directory's copies.
+        if (listing.entries.empty()) {
+            const qint64 expected = (qMin(qint64(entryPosition(stored)), listing.fileSize) - kSlideLibHeaderSize)
+                                    / kSlideLibEntrySize;
+            listing.entries.reserve(size_t(qMax<qint64>(expected, 1)));
+            found->records.reserve(int(qMax<qint64>(expected, 1) * kSlideLibEntrySize));
+        }
         found->records.append(reinterpret_cast<const char *>(&stored), kSlideLibEntrySize);
         LibraryEntry entry;
         entry.name = QByteArray(stored.name, storedNameLength(stored.name, kSlideLibNameSize));

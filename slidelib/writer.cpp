@@ -9,6 +9,7 @@
 #include "LvImagesCore.h"
 #include "preparation_p.h"
 #include "slidelibformat_p.h"
+#include "base/librarylock_p.h"
 #include "base/plumbing_p.h"
 
 #include <QBuffer>
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,11 +103,13 @@ private:
     [[nodiscard]] SlideCopy copyThroughQt(const ListedSlide &slide, bool reported);
     void reportSlide(const ListedSlide &slide, bool reported);
     [[nodiscard]] bool finish();
+    [[nodiscard]] bool lock();
 
     const QString m_path;
     const std::optional<NameCodec> m_names; // none: as the host string class writes names
     const ProgressSink &m_progress;
     QString *m_error;
+    std::unique_ptr<LibraryLock> m_lock; // released after the file is put in place
     QSaveFile m_file;
     std::vector<ListedSlide> m_slides;      // in library order
     std::vector<QByteArray> m_storedNames; // one per directory entry, the terminating one's empty
@@ -478,12 +482,27 @@ bool SlideLibraryWriter::build(const QStringList &files)
         return refuse(BuildProgress::Kind::Refused, translated("The slide library %1 would be larger than 4 GiB. "
                                     "Slide library file creation failed.").arg(m_path),
                       QStringLiteral("Its 32-bit positions cannot address %1 bytes.").arg(size));
+    if (strict() && !lock())
+        return false;
     if (!m_file.open(QIODevice::WriteOnly))
         return failToCreate(m_path, QStringLiteral("it cannot be written: %1").arg(m_file.errorString()));
 
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Slide library creation started..."));
     report(BuildProgress::Kind::Stage, QLatin1Char('\n') + translated("Creating header"));
     return writeLibrary();
+}
+
+// The tool's build of a library that changes take too waits for them, as
+// they wait for each other, so that none puts an older library back over
+// the one built. The host's build takes no lock, as it never has.
+bool SlideLibraryWriter::lock()
+{
+    const QString target = libraryLockTarget(m_path);
+    if (target.isEmpty())
+        return true;
+    m_lock = std::make_unique<LibraryLock>(target);
+    QString why;
+    return m_lock->acquire(&why) || failWith(m_error, m_path + QStringLiteral(": ") + why);
 }
 
 // The library is taken down to the disk before it is put in place.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtEndian>
@@ -696,11 +697,26 @@ class Interruption : public ImageLibWriterTest, public ::testing::WithParamInter
 const QByteArray kBigLibrary = imageLibrary({{"a", block(1536 * 1024, 1)}, {"b", block(2048 * 1024, 2)}});
 constexpr int kBigDataSize = 1024 * 1024 + 7;
 
+// A change first writes its lock's lines (process id, program, host and the
+// machine's ids), a little over 100 bytes; a limit this far past them falls
+// in the first bytes of the new library, whatever the child's process id.
+qint64 pastTheLock(const QString &dir)
+{
+    QLockFile lock(dir + QStringLiteral("/measure.lock"));
+    if (!lock.tryLock(0)) {
+        ADD_FAILURE() << "no lock file can be made in " << dir.toStdString();
+        return 0;
+    }
+    const qint64 size = QFileInfo(dir + QStringLiteral("/measure.lock")).size();
+    lock.unlock();
+    return size + 8;
+}
+
 TEST_P(Interruption, LeavesTheOldLibraryAndABackupThatRefusesTheNextChange)
 {
     const InterruptionRow &row = GetParam();
     dataFile(block(kBigDataSize, 3));
-    for (qint64 limit : {qint64(0), qint64(kHeaderSize + 2 * kEntrySize), row.newSize / 2, row.newSize - 1}) {
+    for (qint64 limit : {pastTheLock(dir()), qint64(kHeaderSize + 2 * kEntrySize), row.newSize / 2, row.newSize - 1}) {
         SCOPED_TRACE(testing::Message() << "killed at " << limit << " bytes");
         writeLibrary(kBigLibrary);
         const int status = statusOfChangeKilledAt(limit, [&] {

@@ -4,7 +4,9 @@
 // library's path holds exactly the old library or exactly the new one. An
 // image library change that dies leaves its backup behind; the next change
 // then refuses with the sentence that tells a person what to do, and once the
-// backup is gone the library takes changes again.
+// backup is gone the library takes changes again. It may also leave its lock
+// (LIBRARY.lock, or the LIBRARY.lock.rmlock of a takeover) naming a process
+// that is gone: the next change takes it over.
 //
 // The moments are drawn from a seeded generator as fractions of the span in
 // which the tool works on the files, watched from outside in a few whole runs
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -174,9 +177,6 @@ struct KillRow {
     std::function<QByteArray()> after;
     std::function<QStringList(const QString &dir)> arguments;
     const char *backup; // kept beside the library while the change runs; null: none
-    // The lock a change holds beside the library, which a killed change
-    // leaves and the next change takes over; null: none.
-    const char *lock = nullptr;
 };
 
 const KillRow kOperations[] = {
@@ -204,20 +204,20 @@ const KillRow kOperations[] = {
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("add"), QStringLiteral("NEW"), dir + QStringLiteral("/input/s00.sld")});
      },
-     nullptr, "plan.slb.lock"},
+     nullptr},
     {"slides_delete", "plan.slb", slideLibrary, slidesDeleted,
      [](const QString &dir) { return slideLibraryEdit(dir, {QStringLiteral("delete"), QStringLiteral("S00")}); },
-     nullptr, "plan.slb.lock"},
+     nullptr},
     {"slides_rename", "plan.slb", slideLibrary, slidesRenamed,
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("rename"), QStringLiteral("S00"), QStringLiteral("FIRST")});
      },
-     nullptr, "plan.slb.lock"},
+     nullptr},
     {"slides_move", "plan.slb", slideLibrary, slidesMoved,
      [](const QString &dir) {
          return slideLibraryEdit(dir, {QStringLiteral("move"), QStringLiteral("S00"), QStringLiteral("last")});
      },
-     nullptr, "plan.slb.lock"},
+     nullptr},
 };
 
 // The tool, started with its output thrown away.
@@ -305,6 +305,7 @@ struct Tally {
     int newLibrary = 0;
     int backupsLeft = 0;
     int temporariesLeft = 0;
+    int locksLeft = 0;
     int refusalsChecked[2] = {0, 0}; // with the new library, with the old
 };
 
@@ -433,6 +434,31 @@ protected:
         }
     }
 
+    // The lock a change of the library takes, and the ones QLockFile takes
+    // while it removes a lock whose process is gone (LOCK.rmlock, and
+    // LOCK.rmlock.rmlock for that one).
+    bool isLock(const QString &name) const
+    {
+        QString rest = name;
+        while (rest.endsWith(QLatin1String(".rmlock")))
+            rest.chop(7);
+        return rest == QLatin1String(GetParam().library) + QStringLiteral(".lock");
+    }
+
+    // A lock left behind names a process that no longer runs, or none at all
+    // when the change died between making the file and writing it.
+    void expectDeadHolder(const QString &name) const
+    {
+        QLockFile lock(dir() + QLatin1Char('/') + name);
+        qint64 pid = 0;
+        QString host, program;
+        if (!lock.getLockInfo(&pid, &host, &program))
+            return;
+        EXPECT_EQ(program, QStringLiteral("lvimages"));
+        errno = 0;
+        EXPECT_TRUE(::kill(pid_t(pid), 0) == -1 && errno == ESRCH) << name.toStdString() << " names process " << pid;
+    }
+
     QByteArray m_before;
     QByteArray m_after;
 
@@ -450,9 +476,6 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
     // before it is renamed over it: LIBRARY.XXXXXX.
     const QRegularExpression temporaryName(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(QLatin1String(GetParam().library)) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
-
-    const QRegularExpression lockName(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(QLatin1String(GetParam().lock)) + QStringLiteral("(\\.rmlock)*")));
 
     Tally tally;
     for (int kill = 0; kill < kKillsPerOperation; ++kill) {
@@ -479,15 +502,17 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
                                              << m_before.size() << " nor the new " << m_after.size();
         ++(isOld ? tally.oldLibrary : tally.newLibrary);
 
-        bool backupLeft = false;
+        bool backupLeft = false, lockLeft = false;
         QStringList unplaced;
         for (const QString &name : leftovers()) {
-            // Left for the next change, which must take it over; so are the
-            // files that mark a stale lock being taken over.
-            if (GetParam().lock && lockName.match(name).hasMatch())
-                continue;
             if (GetParam().backup && name == QLatin1String(GetParam().backup)) {
                 backupLeft = true;
+                continue;
+            }
+            // Every change takes the lock, a build replacing a library too.
+            if (isLock(name)) {
+                ASSERT_NO_FATAL_FAILURE(expectDeadHolder(name));
+                lockLeft = true;
                 continue;
             }
             // Killed between naming the finished replacement and renaming it.
@@ -497,6 +522,7 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             unplaced << path;
             ++tally.temporariesLeft;
         }
+        tally.locksLeft += lockLeft;
         if (backupLeft) {
             ++tally.backupsLeft;
             // Every finished replacement left is shown as well: that state is rare.
@@ -514,51 +540,24 @@ TEST_P(KillTest, LeavesTheOldLibraryOrTheNewOne)
             ASSERT_TRUE(QFile::remove(path));
     }
     EXPECT_GT(tally.kills, 0);
+    // Whatever the last kill left, lock included, the next change takes it over.
+    if (GetParam().backup && QFileInfo::exists(backup())) {
+        ASSERT_TRUE(QFile::remove(backup()));
+    }
+    resetLibrary();
+    ASSERT_TRUE(exitedCleanly(runTool(arguments())));
+    EXPECT_TRUE(readTestFile(library()) == m_after);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
     std::printf("%s: kills spread over %.0f-%.0f ms: %d killed, %d finished first; %d old library, %d new; "
-                "%d backups left (%d shown to the next change) and %d temporary files\n",
+                "%d backups left (%d shown to the next change) and %d temporary files; a lock of a dead "
+                "process stood beside the library after %d kills (taken over by the next change)\n",
                 GetParam().name, from.count(), to.count(), tally.kills, tally.finishedFirst, tally.oldLibrary,
                 tally.newLibrary, tally.backupsLeft, tally.refusalsChecked[0] + tally.refusalsChecked[1],
-                tally.temporariesLeft);
-    if (GetParam().lock) {
-        // Whatever lock the last kill left, a change runs to its end.
-        resetLibrary();
-        QStringList left;
-        for (const QString &name : leftovers())
-            left << QStringLiteral("%1 (%2 bytes: %3)")
-                        .arg(name)
-                        .arg(QFileInfo(dir() + QLatin1Char('/') + name).size())
-                        .arg(QString::fromLatin1(readTestFile(dir() + QLatin1Char('/') + name).toHex(' ')));
-        ASSERT_TRUE(exitedCleanly(runTool(arguments()))) << "left: " << left.join(QStringLiteral(", ")).toStdString();
-        EXPECT_TRUE(readTestFile(library()) == m_after);
-    }
+                tally.temporariesLeft, tally.locksLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, KillTest, ::testing::ValuesIn(kOperations),
                          lvtest::RowName());
-
-// The state a kill between creating the lock file and writing into it leaves:
-// an empty lock, which names no process. No process holds it, so the next
-// change must take it over rather than wait and give up.
-TEST(LeftoverLock, AnEmptyLockLeftByAKilledChangeIsTakenOver)
-{
-    QTemporaryDir temporary;
-    ASSERT_TRUE(temporary.isValid());
-    const QString dir = QFileInfo(temporary.path()).canonicalFilePath();
-    const QString library = dir + QStringLiteral("/plan.slb");
-    writeTestFile(library, oldSlideLibrary());
-    writeTestFile(library + QStringLiteral(".lock"), QByteArray());
-    lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
-
-    const int wait = lv::libraryLockWaitMilliseconds();
-    lv::setLibraryLockWaitMilliseconds(2000);
-    QString why;
-    const bool renamed = lv::renameLibraryEntry(library, QStringLiteral("S00"), QStringLiteral("FIRST"),
-                                                listing.names(), &why);
-    lv::setLibraryLockWaitMilliseconds(wait);
-    EXPECT_TRUE(renamed) << why.toStdString();
-    EXPECT_TRUE(readTestFile(library) == SlideLibraryBuilder().slide("FIRST", slide(0)).build());
-}
 
 // The state a kill between naming the finished replacement and renaming it
 // leaves, which the random kills above reach only now and then: the old

@@ -7,6 +7,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -60,6 +62,30 @@ void setQuiet(bool quiet)
 bool isQuiet()
 {
     return g_quiet;
+}
+
+QCommandLineOption waitOption()
+{
+    return QCommandLineOption(QStringLiteral("wait"),
+                              QStringLiteral("How long a change waits for another change of the same library "
+                                             "(default 60)."),
+                              QStringLiteral("SECONDS"));
+}
+
+void applyWaitOrFail(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(waitOption()))
+        return;
+    // What the library's wait in milliseconds holds.
+    constexpr int kMostSeconds = INT_MAX / 1000;
+    const QString text = parser.value(waitOption());
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds >= 0 && seconds <= kMostSeconds))
+        failWith(QString(), QStringLiteral("--wait takes a number of seconds from 0 to %1, not \"%2\"")
+                                .arg(kMostSeconds)
+                                .arg(text));
+    lv::setLibraryLockWaitMilliseconds(int(std::lround(seconds * 1000)));
 }
 
 QCommandLineOption forceOption()

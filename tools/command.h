@@ -54,6 +54,12 @@ void notice(const QString &subject, const QString &text);
 QCommandLineOption quietOption();
 void setQuiet(bool quiet);
 bool isQuiet();
+// --wait SECONDS: how long a change waits for another change of the same
+// library, for every command.
+QCommandLineOption waitOption();
+// Sets the library's wait from --wait, when given; fails on a value that is
+// not a number of seconds.
+void applyWaitOrFail(const QCommandLineParser &parser);
 
 // --force: replace files that exist (never an input of the command).
 QCommandLineOption forceOption();

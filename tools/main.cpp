@@ -108,9 +108,10 @@ int main(int argc, char *argv[])
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
         {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("The version.")},
         tool::quietOption(),
+        tool::waitOption(),
     };
     std::set<QString> seen = {QStringLiteral("output"), QStringLiteral("help"), QStringLiteral("version"),
-                              QStringLiteral("quiet")};
+                              QStringLiteral("quiet"), QStringLiteral("wait")};
     for (const auto &entry : tool::commandTable())
         for (const QCommandLineOption &option : entry.second.options)
             if (seen.insert(option.names().constLast()).second)
@@ -153,7 +154,8 @@ int main(int argc, char *argv[])
         err << "lvimages: unknown command \"" << args.at(0) << "\" (see lvimages --help)\n";
         return 2;
     }
-    const QStringList common = {QStringLiteral("o"), QStringLiteral("output"), QStringLiteral("quiet")};
+    const QStringList common = {QStringLiteral("o"), QStringLiteral("output"), QStringLiteral("quiet"),
+                                QStringLiteral("wait")};
     for (const QString &name : parser.optionNames()) {
         bool known = common.contains(name);
         for (const QCommandLineOption &option : found->second.options)
@@ -165,6 +167,7 @@ int main(int argc, char *argv[])
     }
     tool::setQuiet(parser.isSet(tool::quietOption()));
     try {
+        tool::applyWaitOrFail(parser);
         return found->second.run(parser);
     } catch (const tool::CommandError &e) {
         err << "lvimages: ";

@@ -85,6 +85,14 @@ void writeTestFile(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+QByteArray varyingBytes(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + seed * 31 + 1);
+    return bytes;
+}
+
 QByteArray readTestFile(const QString &path)
 {
     QFile file(path);

@@ -32,6 +32,9 @@ ToolResult runLvImages(const QStringList &args, const QByteArray &input);
 // Writes bytes to path, failing the test on error.
 void writeTestFile(const QString &path, const QByteArray &bytes);
 QByteArray readTestFile(const QString &path);
+// size bytes that differ from seed to seed, so that a block moved to the
+// wrong place or cut short shows.
+QByteArray varyingBytes(int size, int seed);
 
 // A fixture whose tests write their files into a directory of their own.
 class ScratchDirTest : public ::testing::Test
