@@ -433,80 +433,6 @@ LVIMAGES_EXPORT std::optional<ImageType> guessImageType(const QString &dataFile)
 LVIMAGES_EXPORT bool checkImageContent(const QString &dataFile, ImageType type, QString *error);
 
 // ---------------------------------------------------------------------------
-// Changing libraries of either kind
-//
-// Each change below works on a slide library or an image library, told from
-// its content, and is made as the image library changes above are: the new
-// library is written beside the old one and renamed over it, whole or not at
-// all. Every entry the change leaves alone keeps its bytes exactly (in a
-// slide library also what a fresh build would not write: zero padding after
-// a slide's end record, the terminating entry's position, bytes between the
-// directory and the first slide), so that a change undone by its opposite
-// gives back the original file byte for byte. A slide library written
-// without a terminating entry gets one.
-//
-// Changes of one library exclude each other: each takes a lock beside the
-// library (LIBRARY.lock, a QLockFile) and waits up to
-// libraryLockWaitMilliseconds() for another change to finish. A lock whose
-// process is gone (on this machine) is taken over, whatever its age; one
-// held by a process on another machine is waited for.
-// An image library's backup is looked at only with the lock held, so a
-// backup found then was left by a change that was interrupted.
-//
-// Names are typed as NameCodec::parse reads them and written in names, the
-// library's encoding. A new name in a slide library follows the build's
-// rules: ASCII letters made upper case, cut between characters to the 32
-// bytes of the field, and refused when an entry already has it (ASCII
-// letters in either case, as readers find entries). In an image library a
-// name is cut to 255 bytes and refused when an entry has it exactly, case
-// included. Entries are picked with NAME, =NAME or #N (EntrySelector);
-// deleting and moving also take patterns (parseEntryPattern).
-
-// How long a change waits for the lock of its library: 60 seconds unless set.
-LVIMAGES_EXPORT int libraryLockWaitMilliseconds();
-LVIMAGES_EXPORT void setLibraryLockWaitMilliseconds(int milliseconds);
-
-// One entry to add: the whole of file, stored under name (typed form).
-struct NewLibraryEntry {
-    QString name;
-    QString file;
-    // The kind of image, for an image library; a slide library holds slides
-    // only, and refuses a file the slide reader does not accept.
-    ImageType type = ImageType::Slide;
-};
-
-enum class ExistingName {
-    Refused,  // adding a name an entry already has fails, nothing written
-    Replaced, // that entry's data is replaced, where it stands
-};
-
-// Adds entries in the order given, so that the first stands at position
-// (from 1; 0, or past the end, appends them). Nothing is added unless all
-// can be.
-LVIMAGES_EXPORT bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries,
-                                       int position, const NameCodec &names, ExistingName existing,
-                                       QString *error);
-// Replaces the data of the entry typed picks with the whole of file, keeping
-// its name and place; type, when given, becomes its image type (an image
-// library's entry keeps its own otherwise).
-LVIMAGES_EXPORT bool replaceLibraryEntry(const QString &library, const QString &typed, const QString &file,
-                                         std::optional<ImageType> type, const NameCodec &names,
-                                         QString *error);
-// Removes every entry pattern picks (a pattern, or NAME, =NAME, #N for the
-// first entry they pick); the stored names removed go to *deleted, in
-// directory order.
-LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QString &pattern,
-                                          const NameCodec &names, std::vector<QByteArray> *deleted,
-                                          QString *error);
-// Gives the entry typed picks the name newName.
-LVIMAGES_EXPORT bool renameLibraryEntry(const QString &library, const QString &typed, const QString &newName,
-                                        const NameCodec &names, QString *error);
-// Moves the entries pattern picks, in their directory order, so that the
-// first of them stands at position (from 1; past the end puts them last).
-LVIMAGES_EXPORT bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
-                                        const NameCodec &names, QString *error);
-
-// ---------------------------------------------------------------------------
 // Writing files
 
 // Writes a whole file at path through a temporary file beside it, taken down
@@ -637,6 +563,87 @@ struct SheetLayout {
 LVIMAGES_EXPORT bool renderLibrarySheet(const QString &path, const SheetLayout &layout,
                                         QImage *sheet, QString *error,
                                         const NameEncoding &encoding = NameEncoding::automatic());
+
+// ---------------------------------------------------------------------------
+// Changing libraries of either kind
+//
+// Each change below works on a slide library or an image library, told from
+// its content, and is made as the image library changes above are: the new
+// library is written beside the old one and renamed over it, whole or not at
+// all. Every entry the change leaves alone keeps its bytes exactly (in a
+// slide library also what a fresh build would not write: zero padding after
+// a slide's end record, the terminating entry's position, bytes between the
+// directory and the first slide), so that a change undone by its opposite
+// gives back the original file byte for byte. A slide library written
+// without a terminating entry gets one.
+//
+// Changes of one library exclude each other: each takes a lock beside the
+// library (LIBRARY.lock, a QLockFile) and waits up to
+// libraryLockWaitMilliseconds() for another change to finish. A lock whose
+// process is gone (on this machine) is taken over, whatever its age; one
+// held by a process on another machine is waited for.
+// An image library's backup is looked at only with the lock held, so a
+// backup found then was left by a change that was interrupted.
+//
+// Names are typed as NameCodec::parse reads them and written in names, the
+// library's encoding. A new name in a slide library follows the build's
+// rules: ASCII letters made upper case, cut between characters to the 32
+// bytes of the field, and refused when an entry already has it (ASCII
+// letters in either case, as readers find entries). In an image library a
+// name is cut to 255 bytes and refused when an entry has it exactly, case
+// included. Entries are picked with NAME, =NAME or #N (EntrySelector);
+// deleting and moving also take patterns (parseEntryPattern).
+
+// How long a change waits for the lock of its library: 60 seconds unless set.
+LVIMAGES_EXPORT int libraryLockWaitMilliseconds();
+LVIMAGES_EXPORT void setLibraryLockWaitMilliseconds(int milliseconds);
+
+// The bytes a typed name is stored as when it is new in a library of the
+// kind given (the rules above); none when it is empty or the encoding cannot
+// write it, with why in *error. Longer than what a person typed once parsed,
+// it was cut to fit.
+LVIMAGES_EXPORT std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed,
+                                                          const NameCodec &names, QString *error);
+
+// One entry to add: the whole of file, stored under name (typed form).
+struct NewLibraryEntry {
+    QString name;
+    QString file;
+    // The kind of image, for an image library; a slide library holds slides
+    // only, and refuses a file the slide reader does not accept.
+    ImageType type = ImageType::Slide;
+};
+
+enum class ExistingName {
+    Refused,  // adding a name an entry already has fails, nothing written
+    Replaced, // that entry's data is replaced, where it stands
+};
+
+// Adds entries in the order given, so that the first stands at position
+// (from 1; 0, or past the end, appends them). Nothing is added unless all
+// can be.
+LVIMAGES_EXPORT bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries,
+                                       int position, const NameCodec &names, ExistingName existing,
+                                       QString *error);
+// Replaces the data of the entry typed picks with the whole of file, keeping
+// its name and place; type, when given, becomes its image type (an image
+// library's entry keeps its own otherwise).
+LVIMAGES_EXPORT bool replaceLibraryEntry(const QString &library, const QString &typed, const QString &file,
+                                         std::optional<ImageType> type, const NameCodec &names,
+                                         QString *error);
+// Removes every entry pattern picks (a pattern, or NAME, =NAME, #N for the
+// first entry they pick); the stored names removed go to *deleted, in
+// directory order.
+LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QString &pattern,
+                                          const NameCodec &names, std::vector<QByteArray> *deleted,
+                                          QString *error);
+// Gives the entry typed picks the name newName.
+LVIMAGES_EXPORT bool renameLibraryEntry(const QString &library, const QString &typed, const QString &newName,
+                                        const NameCodec &names, QString *error);
+// Moves the entries pattern picks, in their directory order, so that the
+// first of them stands at position (from 1; past the end puts them last).
+LVIMAGES_EXPORT bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
+                                        const NameCodec &names, QString *error);
 
 } // namespace v1
 } // namespace lv

@@ -48,12 +48,7 @@ public:
     // build does, ASCII letters upper case.
     std::optional<QByteArray> stored(const QString &typed, QString *error) const
     {
-        const bool slides = m_kind == LibraryKind::SlideLibrary;
-        std::optional<QByteArray> name =
-            m_codec.storedForm(typed, slides ? kSlideLibNameSize : kImageLibNameSize - 1, error);
-        if (name && slides)
-            name = m_codec.asciiUpper(*name);
-        return name;
+        return storedEntryName(m_kind, typed, m_codec, error);
     }
 
     // Whether a name stored already stands in the way of a new one: readers
@@ -186,6 +181,16 @@ size_t insertionIndex(int position, size_t count)
 }
 
 } // namespace
+
+std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed, const NameCodec &names,
+                                          QString *error)
+{
+    const bool slides = kind == LibraryKind::SlideLibrary;
+    std::optional<QByteArray> name = names.storedForm(typed, slides ? kSlideLibNameSize : kImageLibNameSize - 1, error);
+    if (name && slides)
+        name = names.asciiUpper(*name);
+    return name;
+}
 
 bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries, int position,
                        const NameCodec &codec, ExistingName existing, QString *error)

@@ -526,7 +526,8 @@ const Big5Row kBig5Rows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, Big5Names, ::testing::ValuesIn(kBig5Rows), lvtest::RowName());
 
 // A slide library's new names follow the build's rules: ASCII letters in
-// upper case and no other character, cut between characters to 32 bytes.
+// upper case and no other character, cut between characters to 32 bytes,
+// with a notice.
 TEST_F(EditTool, SlideLibraryNamesAreUpperCasedAndCutBetweenCharacters)
 {
     const QString library = write(QStringLiteral("words.slb"),
@@ -538,6 +539,9 @@ TEST_F(EditTool, SlideLibraryNamesAreUpperCasedAndCutBetweenCharacters)
     const QString longName = QStringLiteral("ab") + QString::fromUtf8("磚牆木地板大理石花崗岩混凝土草地碎石");
     const ToolResult result = run({QStringLiteral("add"), library, longName, QStringLiteral("new.sld")});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, QStringLiteral("lvimages: %1: the name \"%2\" is cut to 32 bytes to fit the directory: it is "
+                                         "stored as \"%3\"\n")
+                              .arg(library, longName, QStringLiteral("AB") + longName.mid(2, 15)));
     lv::LibraryListing listing;
     ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
     ASSERT_EQ(listing.entries.size(), 3u);

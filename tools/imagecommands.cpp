@@ -141,6 +141,20 @@ lv::ImageType newEntryType(const QCommandLineParser &parser, const lv::LibraryLi
     return imageType(parser, dataFile);
 }
 
+// A new name too long for the directory is cut between characters, as
+// build cuts one, and said so.
+void noticeCutName(const QString &library, const lv::LibraryListing &listing, const QString &typed)
+{
+    const lv::NameCodec names = listing.names();
+    const std::optional<QByteArray> parsed = names.parse(typed, nullptr);
+    const std::optional<QByteArray> stored = lv::storedEntryName(listing.kind, typed, names, nullptr);
+    if (parsed && stored && stored->size() < parsed->size())
+        notice(library, QStringLiteral("the name \"%1\" is cut to %2 bytes to fit the directory: it is stored as \"%3\"")
+                            .arg(typed)
+                            .arg(stored->size())
+                            .arg(names.display(*stored, lv::localeEncoding())));
+}
+
 // add to a slide library, or to an image library at a position or with
 // --replace: through the changes that take libraries of either kind.
 int addAnywhere(const QCommandLineParser &parser)
@@ -154,6 +168,7 @@ int addAnywhere(const QCommandLineParser &parser)
                                               int(listing.entries.size()) + 1)
                              : 0;
     const lv::NewLibraryEntry entry{args.at(1), args.at(2), newEntryType(parser, listing, args.at(2))};
+    noticeCutName(library, listing, args.at(1));
     QString why;
     if (!lv::addLibraryEntries(library, {entry}, position, listing.names(),
                                parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
@@ -200,6 +215,7 @@ int commandRename(const QCommandLineParser &parser)
     const QString &library = args.at(0);
     const lv::LibraryListing listing = readListingOrFail(parser, library);
     pickEntryOrFail(library, listing, args.at(1));
+    noticeCutName(library, listing, args.at(2));
     QString why;
     if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), listing.names(), &why))
         failWith(library, why);
