@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <optional>
 
 namespace tool {
@@ -155,6 +157,18 @@ void noticeCutName(const QString &library, const lv::LibraryListing &listing, co
                             .arg(names.display(*stored, lv::localeEncoding())));
 }
 
+// The library read to check what was typed against it, and the encoding of
+// its names, which the change then writes in. The listing goes before the
+// change reads the library again, so that changing a library of many
+// entries holds one directory in memory, not two.
+lv::NameCodec checkedNames(const QCommandLineParser &parser, const QString &library,
+                           const std::function<void(const lv::LibraryListing &)> &check)
+{
+    const lv::LibraryListing listing = readListingOrFail(parser, library);
+    check(listing);
+    return listing.names();
+}
+
 // add to a slide library, or to an image library at a position or with
 // --replace: through the changes that take libraries of either kind.
 int addAnywhere(const QCommandLineParser &parser)
@@ -162,15 +176,17 @@ int addAnywhere(const QCommandLineParser &parser)
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     const QString &library = args.at(0);
     refuseOverInputs(library, {args.at(2)});
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const int position = parser.isSet(kAtOption)
-                             ? positionOrFail(library, listing, QStringLiteral("--at"), parser.value(kAtOption),
-                                              int(listing.entries.size()) + 1)
-                             : 0;
-    const lv::NewLibraryEntry entry{args.at(1), args.at(2), newEntryType(parser, listing, args.at(2))};
-    noticeCutName(library, listing, args.at(1));
+    int position = 0;
+    lv::NewLibraryEntry entry{args.at(1), args.at(2)};
+    const lv::NameCodec names = checkedNames(parser, library, [&](const lv::LibraryListing &listing) {
+        if (parser.isSet(kAtOption))
+            position = positionOrFail(library, listing, QStringLiteral("--at"), parser.value(kAtOption),
+                                      int(listing.entries.size()) + 1);
+        entry.type = newEntryType(parser, listing, args.at(2));
+        noticeCutName(library, listing, args.at(1));
+    });
     QString why;
-    if (!lv::addLibraryEntries(library, {entry}, position, listing.names(),
+    if (!lv::addLibraryEntries(library, {entry}, position, names,
                                parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
                                &why))
         failWith(library, why);
@@ -192,19 +208,20 @@ int commandReplace(const QCommandLineParser &parser)
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     const QString &library = args.at(0);
     refuseOverInputs(library, {args.at(2)});
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const lv::LibraryEntry &entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
     std::optional<lv::ImageType> type;
-    if (listing.kind == lv::LibraryKind::SlideLibrary) {
-        checkSlideDataOrFail(parser, args.at(2));
-    } else if (parser.isSet(kTypeOption)) {
-        type = imageType(parser, args.at(2));
-    } else if (const char *kept = lv::imageTypeName(entry.type)) {
-        // The entry keeps its type, so the new data must be of it.
-        checkedImageType(parser, args.at(2), entry.type, QString::fromLatin1(kept));
-    }
+    const lv::NameCodec names = checkedNames(parser, library, [&](const lv::LibraryListing &listing) {
+        const lv::LibraryEntry &entry = listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))];
+        if (listing.kind == lv::LibraryKind::SlideLibrary) {
+            checkSlideDataOrFail(parser, args.at(2));
+        } else if (parser.isSet(kTypeOption)) {
+            type = imageType(parser, args.at(2));
+        } else if (const char *kept = lv::imageTypeName(entry.type)) {
+            // The entry keeps its type, so the new data must be of it.
+            checkedImageType(parser, args.at(2), entry.type, QString::fromLatin1(kept));
+        }
+    });
     QString why;
-    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, listing.names(), &why))
+    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, names, &why))
         failWith(library, why);
     return 0;
 }
@@ -213,11 +230,12 @@ int commandRename(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME NEWNAME"));
     const QString &library = args.at(0);
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    pickEntryOrFail(library, listing, args.at(1));
-    noticeCutName(library, listing, args.at(2));
+    const lv::NameCodec names = checkedNames(parser, library, [&](const lv::LibraryListing &listing) {
+        pickEntryOrFail(library, listing, args.at(1));
+        noticeCutName(library, listing, args.at(2));
+    });
     QString why;
-    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), listing.names(), &why))
+    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), names, &why))
         failWith(library, why);
     return 0;
 }
@@ -226,12 +244,14 @@ int commandMove(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME POSITION"));
     const QString &library = args.at(0);
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    const int position = positionOrFail(library, listing, QStringLiteral("POSITION"), args.at(2),
-                                        int(listing.entries.size()));
-    pickEntriesOrFail(library, listing, {args.at(1)});
+    int position = 0;
+    const lv::NameCodec names = checkedNames(parser, library, [&](const lv::LibraryListing &listing) {
+        position = positionOrFail(library, listing, QStringLiteral("POSITION"), args.at(2),
+                                  int(listing.entries.size()));
+        pickEntriesOrFail(library, listing, {args.at(1)});
+    });
     QString why;
-    if (!lv::moveLibraryEntries(library, args.at(1), position, listing.names(), &why))
+    if (!lv::moveLibraryEntries(library, args.at(1), position, names, &why))
         failWith(library, why);
     return 0;
 }
@@ -240,15 +260,15 @@ int commandMove(const QCommandLineParser &parser)
 // ASCII letters in either case, =NAME exactly, #N, or a pattern.
 int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &parser, const QString &typed)
 {
-    const lv::LibraryListing listing = readListingOrFail(parser, library);
-    pickEntriesOrFail(library, listing, {typed});
+    const lv::NameCodec names = checkedNames(
+        parser, library, [&](const lv::LibraryListing &listing) { pickEntriesOrFail(library, listing, {typed}); });
     std::vector<QByteArray> deleted;
     QString why;
-    if (!lv::deleteLibraryEntries(library, typed, listing.names(), &deleted, &why))
+    if (!lv::deleteLibraryEntries(library, typed, names, &deleted, &why))
         failWith(library, why);
     if (lv::NameCodec::isPattern(typed))
         for (const QByteArray &name : deleted)
-            out() << listing.names().display(name, lv::localeEncoding()) << '\n';
+            out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }
 
