@@ -241,9 +241,12 @@ LVIMAGES_EXPORT DrawOutcome renderSlideImage(const SlideStruct &slide, QSize siz
 // at most 2^20, so that a viewer may zoom far into a slide while it draws
 // only what it shows.
 constexpr int kMaxPartedPictureSide = 1 << 20;
-// The pixels of part (a rectangle of the picture, clipped to it) exactly as
+// The pixels of part (a rectangle of the picture, clipped to it) as
 // renderSlideImage draws them in a picture of the given size, drawn alone in
-// a picture of part's size. The part is bounded as renderSlideImage's
+// a picture of part's size: the same pixels, except that a pixel of a
+// slanting line may land on its neighbour (the painter's transform rounds in
+// floating point, from another origin); the whole picture asked for as a
+// part is exactly renderSlideImage's. The part is bounded as renderSlideImage's
 // pictures are (pictureSizeAllowed), the whole size by kMaxPartedPictureSide;
 // a size past either, or a part outside the picture, gives no picture
 // (Rejected).

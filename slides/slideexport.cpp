@@ -110,7 +110,8 @@ DrawOutcome renderSlideImagePart(const SlideStruct &slide, QSize size, QRect par
     const QRgb sampled = picture.pixel(0, 0);
     // The slide is fitted into the whole picture moved by the part's corner:
     // the fit is worked out in whole pixels from the rectangle's corner, so
-    // the same pixels land where they would in the whole.
+    // the drawing lands where it would in the whole, up to the painter's
+    // rounding of a slanting line.
     const QRect r = whole.translated(-part.topLeft());
     DrawOutcome outcome;
     {

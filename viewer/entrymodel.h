@@ -48,6 +48,10 @@ public:
     // * or ? as the tool takes it, else a part of the label in any case.
     bool matchesFilter(int row, const QString &filter) const;
 
+    // Waits until every thumbnail asked for so far is drawn; their results
+    // are then posted to the model and taken when events are processed.
+    void waitForWorkers() { m_pool.waitForDone(); }
+
 Q_SIGNALS:
     void thumbnailReady(int row);
 
