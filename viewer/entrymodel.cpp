@@ -1,6 +1,7 @@
 // The entry list and its thumbnails, drawn by the core on worker threads.
 #include "entrymodel.h"
 
+#include <QIcon>
 #include <QPixmap>
 
 namespace lvview {
@@ -86,8 +87,14 @@ QVariant EntryModel::data(const QModelIndex &index, int role) const
     }
     case Qt::DecorationRole: {
         const QImage picture = cachedThumbnail(row);
-        if (!picture.isNull())
-            return QPixmap::fromImage(picture);
+        if (!picture.isNull()) {
+            // The same picture when selected: a tint would change its colours.
+            const QPixmap pixmap = QPixmap::fromImage(picture);
+            QIcon icon;
+            icon.addPixmap(pixmap, QIcon::Normal);
+            icon.addPixmap(pixmap, QIcon::Selected);
+            return icon;
+        }
         requestThumbnail(row);
         // A blank of the same size keeps the grid still while pictures arrive.
         QPixmap blank(m_thumbnailSize);

@@ -222,7 +222,8 @@ void MainWindow::buildMenus()
 void MainWindow::restoreSettings()
 {
     QSettings settings;
-    restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray());
+    if (!restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray()))
+        resize(1200, 800);
     m_splitter->restoreState(settings.value(QStringLiteral("window/splitter")).toByteArray());
     setBackground(backgroundFromName(settings.value(QStringLiteral("view/background")).toString()));
     const QString encoding = settings.value(QStringLiteral("names/encoding"), QStringLiteral("auto")).toString();
