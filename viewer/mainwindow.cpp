@@ -78,6 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildLayout();
     buildMenus();
     connect(&m_change, &QFutureWatcher<ChangeResult>::finished, this, &MainWindow::finishChange);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::fileChangedOnDisk);
     restoreSettings();
     updateActions();
 }
@@ -280,6 +281,7 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
                                                : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_file->message());
     if (opened)
         rememberRecent(path);
+    watchFile();
     bool shown = opened;
     int row = m_file->entryCount() > 0 ? 0 : -1;
     if (opened && !entry.isEmpty()) {
@@ -312,6 +314,7 @@ void MainWindow::reopen(const std::vector<int> &select)
     m_fileNotice = m_file->message().isEmpty() ? QString()
                                                : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_file->message());
     m_filter->setFilterText(filter);
+    watchFile();
     QItemSelection selection;
     int current = -1;
     for (const int row : select) {
@@ -334,6 +337,25 @@ void MainWindow::reopen(const std::vector<int> &select)
     showCurrentEntry();
     showFileNotice();
     updateActions();
+}
+
+// Changes rename a new file over the library, so the path is watched again
+// after every read.
+void MainWindow::watchFile()
+{
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_file->path().isEmpty() && QFileInfo::exists(m_file->path()))
+        m_watcher.addPath(m_file->path());
+}
+
+// Another program (lvimages, say) changed the file: it is read again, so
+// that neither the list nor a thumbnail shows what it no longer holds. Our
+// own changes read it again when they end.
+void MainWindow::fileChangedOnDisk()
+{
+    if (!m_change.isRunning())
+        reopen(selectedRows());
 }
 
 void MainWindow::showFileNotice()

@@ -8,6 +8,7 @@
 #include "entrymodel.h"
 #include "slideview.h"
 
+#include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QMainWindow>
 
@@ -64,6 +65,9 @@ public:
     bool exportShown(const QString &path, QSize size, QString *error) const;
     // The picture of the entry shown at size, as export and copy make it.
     QImage shownPicture(QSize size) const;
+    // Puts the picture of the entry shown on the clipboard, at its own size
+    // (at most 4096 pixels a side).
+    void copyShown();
     // Writes the selected entries into directory, byte for byte, named as
     // the tool's extract names them; the paths written go to *written.
     bool extractSelected(const QString &directory, QStringList *written, QString *error);
@@ -103,13 +107,14 @@ private:
     void showCurrentEntry();
     void updateActions();
     void reopen(const std::vector<int> &select);
+    void watchFile();
+    void fileChangedOnDisk();
     void runChange(const QString &what, std::function<ChangeResult()> change);
     void finishChange();
     int rowAt(const QModelIndex &proxyIndex) const;
 
     void chooseAndOpen();
     void chooseAndExport();
-    void copyShown();
     void chooseAndExtract();
     void chooseAndAdd();
     void askAndRename();
@@ -134,6 +139,7 @@ private:
     QString m_fileNotice;
     QString m_entryNotice;
     QFutureWatcher<ChangeResult> m_change;
+    QFileSystemWatcher m_watcher;
 };
 
 } // namespace lvview

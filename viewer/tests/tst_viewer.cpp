@@ -11,7 +11,10 @@
 #include "qtprinters.h"
 #include "testhelpers.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -545,6 +548,30 @@ TEST_F(Viewer, ExportsABitmapAsAPictureOnly)
     EXPECT_EQ(why, QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture"));
 }
 
+TEST_F(Viewer, CopiesTheShownPictureAtItsOwnSize)
+{
+    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("wall.sld"), kWall)));
+    m_window->copyShown();
+    const std::unique_ptr<C_SLD> slide = slideFrom(kWall);
+    const QSize size = lv::slideImageSize(slide->slide, 400);
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+              corePicture(kWall, size, Qt::black));
+}
+
+TEST_F(Viewer, OpensAFileDroppedOnIt)
+{
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(plan)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &drop);
+    EXPECT_EQ(m_window->openedFile().path(), plan);
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
+}
+
 TEST_F(Viewer, ExtractsSelectedEntriesByteForByteNamedAsTheToolNamesThem)
 {
     const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder()
@@ -687,6 +714,21 @@ TEST_F(Viewer, ABusyLibraryLeavesTheWindowUsable)
     EXPECT_FALSE(finished.first().at(0).toBool());
     EXPECT_TRUE(m_window->notice().contains(finished.first().at(1).toString()));
     EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
+}
+
+// Another program changes the library: the window reads it again.
+TEST_F(Viewer, FollowsAChangeMadeByAnotherProgram)
+{
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    ASSERT_TRUE(m_window->openFile(plan));
+    m_window->selectRow(1);
+    QSignalSpy reset(m_window->entryModel(), &QAbstractItemModel::modelReset);
+    const ToolResult run = runLvImages({QStringLiteral("rename"), plan, QStringLiteral("WALL"), QStringLiteral("GATE")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    while (!labels().contains(QStringLiteral("GATE")))
+        ASSERT_TRUE(reset.wait(kWait));
+    EXPECT_EQ(labels(), coreLabels(plan));
+    EXPECT_EQ(m_window->currentRow(), 1) << "the selection stays where it was";
 }
 
 // ---------------------------------------------------------------------------
