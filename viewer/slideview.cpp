@@ -272,6 +272,10 @@ void SlideView::paintEvent(QPaintEvent *)
         break;
     }
     const QSize shown = displayedSize();
+    if (shown.isEmpty()) {
+        paintMessage(painter, QStringLiteral("This entry has no size to draw at."));
+        return;
+    }
     const QRect placed(m_origin.toPoint(), shown);
     const QRect visible = placed & rect();
     if (visible.isEmpty())

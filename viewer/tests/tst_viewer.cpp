@@ -94,6 +94,10 @@ protected:
             m_questions << question;
             return m_answer;
         };
+        window->askText = [this](const QString &question, const QString &) -> std::optional<QString> {
+            m_questions << question;
+            return m_typed;
+        };
         window->resize(1000, 700);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -128,6 +132,7 @@ protected:
     std::unique_ptr<MainWindow> m_window;
     QStringList m_questions;
     bool m_answer = true;
+    std::optional<QString> m_typed; // what the user types when asked
 };
 
 QString slideLibrary(const Viewer &, const QString &path)
@@ -637,8 +642,11 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     EXPECT_EQ(m_window->currentRow(), 1);
     EXPECT_EQ(labels().at(1).toUpper(), QStringLiteral("PORCH"));
 
-    // Renamed.
-    ASSERT_TRUE(change([&] { m_window->renameCurrent(row.renamedTo); }));
+    // Renamed with F2.
+    m_typed = row.renamedTo;
+    ASSERT_TRUE(change([&] { press(Qt::Key_F2); }));
+    EXPECT_EQ(m_questions.size(), 1);
+    m_questions.clear();
     EXPECT_EQ(labels(), coreLabels(library));
     EXPECT_EQ(labels().at(1), row.storedAs);
     EXPECT_EQ(m_window->currentRow(), 1);
@@ -652,7 +660,7 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     // Deleting asks first; declined, nothing changes.
     const QByteArray before = readTestFile(library);
     m_answer = false;
-    m_window->deleteSelected();
+    press(Qt::Key_Delete);
     EXPECT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.first().contains(row.storedAs)) << m_questions.first().toStdString();
     EXPECT_FALSE(m_window->isChanging());
@@ -660,7 +668,7 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
 
     // Accepted, the entry goes and the row after it is selected.
     m_answer = true;
-    ASSERT_TRUE(change([&] { m_window->deleteSelected(); }));
+    ASSERT_TRUE(change([&] { press(Qt::Key_Delete); }));
     EXPECT_EQ(labels(), coreLabels(library));
     EXPECT_EQ(labels(), original);
     EXPECT_EQ(m_window->currentRow(), 2);
