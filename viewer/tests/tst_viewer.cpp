@@ -275,6 +275,23 @@ TEST_F(Viewer, ADamagedLibraryShowsWhatItCanWithTheMessage)
     EXPECT_TRUE(m_window->infoPanel()->toPlainText().contains(cut));
     m_window->slideView()->grab();
 
+    // A slide library whose directory points past the end of the file.
+    const QString pointing = write(QStringLiteral("pointing.slb"),
+                                   SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).position(1, 99999).build());
+    ASSERT_TRUE(lv::readLibraryListingFile(pointing, &listing, &why)) << why.toStdString();
+    // The first entry runs up to where the second would begin, past the end
+    // too: both are cut short, and the notice names the first.
+    ASSERT_FALSE(lv::checkLibraryEntry(listing.entries[0], listing.fileSize, &cut));
+    EXPECT_TRUE(m_window->openFile(pointing));
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL")}));
+    EXPECT_TRUE(m_window->notice().contains(QStringLiteral("2 entries are cut short; the first: ") + cut))
+        << m_window->notice().toStdString();
+    for (int row = 0; row < 2; ++row) {
+        m_window->selectRow(row);
+        EXPECT_EQ(m_window->slideView()->content().kind, EntryContent::Kind::Failed) << "row " << row;
+        m_window->slideView()->grab();
+    }
+
     // A slide cut short is drawn up to the cut, and says so.
     const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder().slide("CUT", kCutSlide).build());
     EXPECT_TRUE(m_window->openFile(plan));
