@@ -37,6 +37,8 @@ namespace {
 constexpr int kMaxRecentFiles = 10;
 // The largest side copied to the clipboard, when the entry's own size is larger.
 constexpr int kMaxCopiedSide = 4096;
+// A change of a small library takes far less; one still running is waiting.
+constexpr int kBusyAfterMilliseconds = 400;
 
 const char *const kEncodings[] = {"auto", "locale", "big5", "gbk", "shift_jis", "euc-kr", "windows-1252", "utf-8"};
 
@@ -51,6 +53,18 @@ std::optional<lv::NameEncoding> encodingNamed(const QString &name)
 QString positionSelector(int row)
 {
     return QStringLiteral("#%1").arg(row + 1);
+}
+
+// Plain text in the typed form the core reads names in: a backslash, or a
+// leading "#" or "=", would otherwise read as an escape, a position or an
+// exact name. The core writes the text in the library's encoding.
+QString typedFromText(const QString &text)
+{
+    QString typed = text;
+    typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    if (typed.startsWith(QLatin1Char('#')) || typed.startsWith(QLatin1Char('=')))
+        typed.prepend(QLatin1Char('\\'));
+    return typed;
 }
 
 } // namespace
@@ -79,6 +93,14 @@ MainWindow::MainWindow(QWidget *parent)
     buildMenus();
     connect(&m_change, &QFutureWatcher<ChangeResult>::finished, this, &MainWindow::finishChange);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::fileChangedOnDisk);
+    m_busyTimer.setSingleShot(true);
+    m_busyTimer.setInterval(kBusyAfterMilliseconds);
+    connect(&m_busyTimer, &QTimer::timeout, this, [this] {
+        if (m_change.isRunning())
+            statusBar()->showMessage(QStringLiteral("Busy: another change of this library may hold it; "
+                                                    "waiting for it (up to %1 s)")
+                                         .arg(lv::libraryLockWaitMilliseconds() / 1000.0));
+    });
     restoreSettings();
     updateActions();
 }
@@ -566,14 +588,16 @@ void MainWindow::runChange(const QString &what, std::function<ChangeResult()> ch
         return;
     // A change waits for the library's lock as long as another change holds
     // it; the window stays alive meanwhile and says what it waits for.
-    statusBar()->showMessage(QStringLiteral("%1... (busy: waiting for the library while another change holds it)").arg(what));
+    statusBar()->showMessage(QStringLiteral("%1...").arg(what));
     m_change.setFuture(QtConcurrent::run(change));
+    m_busyTimer.start();
     updateActions();
 }
 
 void MainWindow::finishChange()
 {
     const ChangeResult result = m_change.result();
+    m_busyTimer.stop();
     statusBar()->clearMessage();
     reopen(result.ok ? result.select : selectedRows());
     if (!result.ok) {
@@ -594,9 +618,7 @@ void MainWindow::addFiles(const QStringList &files, int position)
     for (const QString &path : files) {
         lv::NewLibraryEntry entry;
         entry.file = path;
-        // A name is typed back in the core's typed form; a backslash in a
-        // file name would otherwise read as an escape.
-        entry.name = lv::NameCodec::typedBytes(QFile::encodeName(QFileInfo(path).completeBaseName()));
+        entry.name = typedFromText(QFileInfo(path).completeBaseName());
         if (!slideLibrary)
             entry.type = lv::guessImageType(path).value_or(lv::ImageType::Bitmap);
         entries.push_back(entry);

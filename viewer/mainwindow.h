@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QFutureWatcher>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -140,6 +141,9 @@ private:
     QString m_entryNotice;
     QFutureWatcher<ChangeResult> m_change;
     QFileSystemWatcher m_watcher;
+    // A change still running after a moment is likely waiting for the
+    // library's lock; the window says so then.
+    QTimer m_busyTimer;
 };
 
 } // namespace lvview

@@ -701,6 +701,19 @@ const EditRow kEditRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, Edits, ::testing::ValuesIn(kEditRows), lvtest::RowName());
 
+// A file's name is the new entry's name as text: a leading "#" or "=", or a
+// backslash, is a character of it, never a position, exact match or escape.
+TEST_F(Viewer, AddsAFileUnderItsNameAsText)
+{
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    ASSERT_TRUE(m_window->openFile(plan));
+    const QString odd = write(QStringLiteral("#1 a\\b.sld"), kWall);
+    ASSERT_TRUE(change([&] { m_window->addFiles({odd}, 0); }));
+    EXPECT_EQ(labels(), coreLabels(plan));
+    EXPECT_EQ(labels().last(), QStringLiteral("#1 A\\B"));
+    EXPECT_EQ(m_window->currentRow(), 3);
+}
+
 TEST_F(Viewer, ARefusedChangeShowsTheCoresSentenceAndChangesNothing)
 {
     const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
@@ -718,26 +731,47 @@ TEST_F(Viewer, ARefusedChangeShowsTheCoresSentenceAndChangesNothing)
 }
 
 // Another change holds the library's lock: the window says it is busy and
-// stays usable until the core gives up waiting.
+// stays usable, and the change goes through once the lock is let go.
 TEST_F(Viewer, ABusyLibraryLeavesTheWindowUsable)
 {
     const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
     ASSERT_TRUE(m_window->openFile(plan));
     QLockFile lock(plan + QStringLiteral(".lock"));
     ASSERT_TRUE(lock.tryLock(0));
-    const int wait = lv::libraryLockWaitMilliseconds();
-    lv::setLibraryLockWaitMilliseconds(300);
     QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
+    QSignalSpy message(m_window->statusBar(), &QStatusBar::messageChanged);
     m_window->renameCurrent(QStringLiteral("GATE"));
     EXPECT_TRUE(m_window->isChanging());
-    EXPECT_TRUE(m_window->statusBar()->currentMessage().contains(QStringLiteral("busy")));
+    while (!m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Busy:")))
+        ASSERT_TRUE(message.wait(kWait));
     // The interface thread goes on: the list still moves while the change waits.
+    EXPECT_TRUE(finished.isEmpty());
     m_window->selectRow(2);
     EXPECT_EQ(m_window->currentRow(), 2);
+    lock.unlock();
+    ASSERT_TRUE(finished.wait(kWait));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("GATE"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
+    EXPECT_EQ(labels(), coreLabels(plan));
+}
+
+// A change that gives up waiting shows the core's sentence.
+TEST_F(Viewer, AChangeThatWaitsTooLongSaysWhy)
+{
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    ASSERT_TRUE(m_window->openFile(plan));
+    QLockFile lock(plan + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const int wait = lv::libraryLockWaitMilliseconds();
+    lv::setLibraryLockWaitMilliseconds(0);
+    QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
+    m_window->renameCurrent(QStringLiteral("GATE"));
     ASSERT_TRUE(finished.wait(kWait));
     lv::setLibraryLockWaitMilliseconds(wait);
     EXPECT_FALSE(finished.first().at(0).toBool());
-    EXPECT_TRUE(m_window->notice().contains(finished.first().at(1).toString()));
+    const QString sentence = finished.first().at(1).toString();
+    EXPECT_TRUE(sentence.contains(QStringLiteral("another change"))) << sentence.toStdString();
+    EXPECT_TRUE(m_window->notice().contains(sentence)) << m_window->notice().toStdString();
     EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
 }
 
