@@ -385,7 +385,9 @@ void MainWindow::showFileNotice()
     QStringList lines;
     if (!m_fileNotice.isEmpty())
         lines << m_fileNotice;
-    if (!m_entryNotice.isEmpty() && m_entryNotice != m_file->message())
+    // The file's notice names the first entry cut short; that one's own is
+    // not said twice.
+    if (!m_entryNotice.isEmpty() && !m_fileNotice.contains(m_entryNotice))
         lines << m_entryNotice;
     m_notice->setText(lines.join(QLatin1Char('\n')));
     m_notice->setVisible(!lines.isEmpty());
