@@ -227,10 +227,12 @@ QImage SlideView::drawVisiblePart(QRect part) const
         return QImage();
     if (part.size() == shown)
         return lv::fitBitmapImage(m_content.bitmap, shown, background);
-    // Zoomed in: the bitmap's pixels as blocks, only those in view.
+    // Larger than the view: only the pixels in view, zoomed in as blocks
+    // (a person zooms in to see them), zoomed out smoothly.
     QImage picture(part.size(), background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     picture.fill(background);
     QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_scale < 1.0);
     painter.drawImage(QRect(-part.topLeft(), shown), m_content.bitmap);
     return picture;
 }
