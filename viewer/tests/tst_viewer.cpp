@@ -355,6 +355,21 @@ TEST_F(Viewer, ZoomKeysZoomAndFit)
     EXPECT_TRUE(view->isFitted());
     EXPECT_DOUBLE_EQ(view->scale(), fitted);
 
+    // Zoomed past the view, it draws the part in view through the core at
+    // the size shown.
+    press(Qt::Key_1);
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Plus);
+    ASSERT_GT(view->displayedSize().height(), view->height());
+    view->grab();
+    const QRect part = view->renderedRect().translated(-view->pictureOrigin());
+    EXPECT_EQ(view->renderedRect(), view->rect() & QRect(view->pictureOrigin(), view->displayedSize()));
+    const std::unique_ptr<C_SLD> slide = slideFrom(kDoor);
+    QImage expected;
+    ASSERT_EQ(lv::renderSlideImagePart(slide->slide, view->displayedSize(), part, Qt::black, &expected),
+              lv::DrawOutcome::Drawn);
+    EXPECT_EQ(view->renderedPicture(), expected);
+
     // However far one zooms in, the whole picture stays within what the core
     // draws parts of, and what is drawn within the view.
     for (int i = 0; i < 80; ++i)
