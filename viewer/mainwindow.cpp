@@ -122,7 +122,9 @@ void MainWindow::buildLayout()
 
     m_filterEdit = new QLineEdit(this);
     m_filterEdit->setPlaceholderText(QStringLiteral("Filter names (* and ? as patterns)"));
-    m_filterEdit->setClearButtonEnabled(true);
+    // Escape clears the filter. (Qt's clear button fades in with an
+    // animation that outlives a window closed while it runs.)
+    m_filterEdit->installEventFilter(this);
     connect(m_filterEdit, &QLineEdit::textChanged, this, &MainWindow::setFilterText);
 
     m_list = new QListView(this);
@@ -265,6 +267,16 @@ void MainWindow::saveSettings() const
     settings.setValue(QStringLiteral("view/background"), backgroundName(m_view->background()));
     settings.setValue(QStringLiteral("names/encoding"), m_encodingName);
     settings.setValue(QStringLiteral("files/recent"), m_recent);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filterEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_filterEdit->text().isEmpty()) {
+        m_filterEdit->clear();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

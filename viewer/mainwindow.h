@@ -93,6 +93,7 @@ Q_SIGNALS:
     void changeFinished(bool ok, const QString &error);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -857,7 +857,6 @@ TEST_F(Viewer, TheFilterTakesPatternsAndPartsOfNames)
         {"oo", {QStringLiteral("DOOR"), QStringLiteral("DOOR2")}},
         {"ind", {QStringLiteral("WINDOW")}},
         {"roof", {}},
-        {"", {QStringLiteral("DOOR"), QStringLiteral("DOOR2"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
@@ -866,6 +865,11 @@ TEST_F(Viewer, TheFilterTakesPatternsAndPartsOfNames)
         QTest::keyClicks(m_window->filterEdit(), QString::fromLatin1(row.typed));
         EXPECT_EQ(labels(), row.shown);
     }
+    // Escape clears it.
+    QTest::keyClick(m_window->filterEdit(), Qt::Key_Escape);
+    EXPECT_EQ(m_window->filterEdit()->text(), QString());
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("DOOR"), QStringLiteral("DOOR2"), QStringLiteral("WALL"),
+                                     QStringLiteral("WINDOW")}));
 }
 
 // ---------------------------------------------------------------------------
