@@ -28,11 +28,16 @@ lvview=$build/viewer/lvview
 work=$(mktemp -d)
 xvfb_pid=
 viewer_pid=
+# Ends the viewer and the X server this script started, by their ids.
+stop() {
+    if [ -n "$1" ] && kill "$1" 2>/dev/null; then
+        wait "$1" 2>/dev/null || true
+    fi
+}
 cleanup() {
-    [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null && wait "$viewer_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop "$viewer_pid"
+    stop "$xvfb_pid"
     rm -rf "$work"
-    return 0
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -52,7 +57,9 @@ done
 [ -s "$work/display" ] || { echo "screenshot: Xvfb did not take connections within 10 seconds" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-QT_QPA_PLATFORM=xcb "$lvview" "$library" "$entry" 2>"$work/lvview.log" &
+# Without a window manager the window keeps the geometry it asks for: Qt's
+# -geometry gives it most of the screen.
+QT_QPA_PLATFORM=xcb "$lvview" -geometry 1200x740+0+0 "$library" "$entry" 2>"$work/lvview.log" &
 viewer_pid=$!
 
 # The viewer's top-level window, once it is mapped: the first window named
