@@ -598,6 +598,27 @@ LVIMAGES_EXPORT bool renderLibrarySheet(const QString &path, const SheetLayout &
                                         const NameEncoding &encoding = NameEncoding::automatic());
 
 // ---------------------------------------------------------------------------
+// Thumbnails
+
+// The longest side a thumbnail may have: four times the largest size of the
+// freedesktop thumbnail cache (1024), enough for a preview on a dense screen.
+constexpr int kMaxThumbnailSide = 4096;
+
+// A small picture of the file at path, whose kind is told from its content:
+// a slide file's slide; a slide library's first slide; an image library's
+// first slide entry or, when it holds none, its first bitmap entry. A slide
+// is drawn on black at the size whose longer side is maxSide, in the
+// proportions slideImageSize gives it (a slide cut short is drawn up to the
+// cut). A bitmap is never enlarged: within maxSide it keeps its own size, a
+// larger one is scaled down to a longer side of maxSide, its proportions
+// kept and its transparent pixels transparent. Fails, with one sentence in
+// *error, for a maxSide outside 1 to kMaxThumbnailSide, a file that cannot
+// be opened or is of none of the three kinds, a library without entries or
+// with neither slide nor bitmap, and a first slide or bitmap that cannot be
+// read or drawn (no later entry is tried in its place).
+LVIMAGES_EXPORT bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *error);
+
+// ---------------------------------------------------------------------------
 // Changing libraries of either kind
 //
 // Each change below works on a slide library or an image library, told from

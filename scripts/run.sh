@@ -12,9 +12,11 @@ case "$job" in
 esac
 
 . scripts/packages.sh
+# shared-mime-info and desktop-file-utils for the tests of the desktop files;
+# xvfb, x11-utils and imagemagick for scripts/screenshot.sh.
 install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev \
     libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-    fonts-wqy-microhei locales
+    fonts-wqy-microhei locales shared-mime-info desktop-file-utils xvfb x11-utils imagemagick
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

@@ -1,0 +1,106 @@
+// A thumbnail of a file of any of the three kinds, told from its content: a
+// slide file's slide, a library's first slide, or, for an image library
+// that holds no slide, its first bitmap. File managers ask for one through
+// the tool's thumbnail command, and the viewer draws its own the same way.
+#include "LvImagesCore.h"
+#include "base/plumbing_p.h"
+
+#include <QFile>
+
+namespace lv {
+inline namespace v1 {
+
+namespace {
+
+// The longer side of a slide's thumbnail is maxSide; the shorter follows the
+// slide's proportions as every picture of it does.
+QSize slideThumbnailSize(const SlideStruct &slide, int maxSide)
+{
+    const QSize wide = slideImageSize(slide, QSize(maxSide, 0));
+    if (wide.height() <= maxSide)
+        return wide;
+    return slideImageSize(slide, QSize(0, maxSide));
+}
+
+// A slide cut short is drawn up to the cut, as render draws it: a thumbnail
+// shows what it can.
+bool drawSlide(const SlideStruct &slide, int maxSide, QImage *image, QString *error)
+{
+    QImage picture;
+    if (renderSlideImage(slide, slideThumbnailSize(slide, maxSide), Qt::black, &picture) == DrawOutcome::Rejected)
+        return failWith(error, QStringLiteral("its slide cannot be drawn"));
+    *image = picture;
+    return true;
+}
+
+// Never enlarged: a bitmap within maxSide keeps its own size, as a file
+// manager's thumbnail of a small picture does, and a larger one is scaled
+// down until its longer side is maxSide. Transparent pixels stay so.
+bool drawBitmap(const QImage &bitmap, int maxSide, QImage *image, QString *error)
+{
+    QSize size = bitmap.size();
+    if (size.width() > maxSide || size.height() > maxSide)
+        size = bitmapImageSize(bitmap, size.width() >= size.height() ? QSize(maxSide, 0) : QSize(0, maxSide));
+    const QImage picture = fitBitmapImage(bitmap, size, Qt::transparent);
+    if (picture.isNull())
+        return failWith(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made")
+                                   .arg(size.width())
+                                   .arg(size.height()));
+    *image = picture;
+    return true;
+}
+
+// The first slide in directory order, else the first bitmap; metafiles, and
+// types no reader knows, are passed over.
+int thumbnailEntry(const LibraryListing &listing)
+{
+    for (ImageType wanted : {ImageType::Slide, ImageType::Bitmap})
+        for (size_t i = 0; i < listing.entries.size(); ++i)
+            if (listing.entries[i].type == wanted)
+                return int(i);
+    return -1;
+}
+
+bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
+{
+    LibraryListing listing;
+    if (!readLibraryListing(file, &listing, error))
+        return false;
+    if (listing.entries.empty())
+        return failWith(error, QStringLiteral("it holds no entries to show"));
+    const int index = thumbnailEntry(listing);
+    if (index < 0)
+        return failWith(error, QStringLiteral("it holds no slide or bitmap to show"));
+    const LibraryEntry &entry = listing.entries[size_t(index)];
+    if (entry.type == ImageType::Bitmap) {
+        QImage bitmap;
+        return readLibraryBitmap(file, entry, &bitmap, error) && drawBitmap(bitmap, maxSide, image, error);
+    }
+    C_SLD holder;
+    return readLibrarySlide(file, entry, holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
+}
+
+} // namespace
+
+bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *error)
+{
+    if (maxSide < 1 || maxSide > kMaxThumbnailSide)
+        return failWith(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
+                                   .arg(maxSide)
+                                   .arg(kMaxThumbnailSide));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    // The kind of library first: its test looks at the first bytes only,
+    // where the slide reader would read a whole library into memory.
+    if (libraryKind(file) != LibraryKind::Neither)
+        return drawLibrary(file, maxSide, image, error);
+    file.close();
+    C_SLD holder;
+    if (!readSlideFile(path, holder.slide, nullptr))
+        return failWith(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
+    return drawSlide(holder.slide, maxSide, image, error);
+}
+
+} // namespace v1
+} // namespace lv
