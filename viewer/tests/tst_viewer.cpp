@@ -900,11 +900,18 @@ struct CommandLine {
     QString err;
 };
 
-CommandLine runLvView(const QStringList &args)
+enum class Display { Offscreen, None };
+
+CommandLine runLvView(const QStringList &args, Display display = Display::Offscreen)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display == Display::Offscreen)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LVVIEW), args);
     EXPECT_TRUE(process.waitForFinished(kWait));
@@ -917,7 +924,8 @@ CommandLine runLvView(const QStringList &args)
 
 TEST(ViewerCommandLine, HelpAndUsageErrors)
 {
-    CommandLine run = runLvView({QStringLiteral("--help")});
+    // Help needs no display.
+    CommandLine run = runLvView({QStringLiteral("--help")}, Display::None);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("[FILE [ENTRY]]"))) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("--encoding"))) << run.out.toStdString();
@@ -926,6 +934,14 @@ TEST(ViewerCommandLine, HelpAndUsageErrors)
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.err.endsWith(QStringLiteral("lvview: expected at most a file and an entry; see lvview --help\n")))
         << run.err.toStdString();
+
+    run = runLvView({QStringLiteral("--zoom"), QStringLiteral("a.slb")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("lvview: Unknown option 'zoom'."))) << run.err.toStdString();
+
+    run = runLvView({QStringLiteral("--version")}, Display::None);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("lvview "))) << run.out.toStdString();
 
     run = runLvView({QStringLiteral("--encoding"), QStringLiteral("klingon"), QStringLiteral("a.slb")});
     EXPECT_EQ(run.status, 2);
