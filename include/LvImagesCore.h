@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -236,6 +237,21 @@ LVIMAGES_EXPORT bool pictureSizeAllowed(QSize size, QString *error);
 // pictureSizeAllowed refuses, give no picture.
 LVIMAGES_EXPORT DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background,
                                              QImage *image);
+// The largest whole picture renderSlideImagePart draws a part of: each side
+// at most 2^20, so that a viewer may zoom far into a slide while it draws
+// only what it shows.
+constexpr int kMaxPartedPictureSide = 1 << 20;
+// The pixels of part (a rectangle of the picture, clipped to it) as
+// renderSlideImage draws them in a picture of the given size, drawn alone in
+// a picture of part's size: the same pixels, except that a pixel of a
+// slanting line may land on its neighbour (the painter's transform rounds in
+// floating point, from another origin); the whole picture asked for as a
+// part is exactly renderSlideImage's. The part is bounded as renderSlideImage's
+// pictures are (pictureSizeAllowed), the whole size by kMaxPartedPictureSide;
+// a size past either, or a part outside the picture, gives no picture
+// (Rejected).
+LVIMAGES_EXPORT DrawOutcome renderSlideImagePart(const SlideStruct &slide, QSize size, QRect part,
+                                                 QColor background, QImage *image);
 // The slide as an SVG document of the given size on a background; a slide
 // cut short gives the records before the cut, as renderSlideImage.
 LVIMAGES_EXPORT DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background,
@@ -550,6 +566,23 @@ LVIMAGES_EXPORT QSize bitmapImageSize(const QImage &bitmap, QSize wanted);
 LVIMAGES_EXPORT bool fetchLibrarySlide(const QString &path, const QString &typed,
                                        SlideStruct &slide, QString *error,
                                        const NameEncoding &encoding = NameEncoding::automatic());
+
+// The file an entry is written to outside its library, as lvimages extract
+// and render name them. A name comes from outside, so nothing in it may lead
+// out of the chosen directory: the stem is the name decoded for a label in
+// the locale's encoding, with "/", "\\" and control characters as "_" ("_"
+// for an empty name).
+LVIMAGES_EXPORT QString libraryEntryFileStem(const LibraryListing &listing, const LibraryEntry &entry);
+// The stem with an extension for the entry's kind: "sld", "wmf", a bitmap's
+// format as its bytes show it ("png", "jpg", ...), else "bin". Only a
+// bitmap's bytes are looked at; others may be given empty.
+LVIMAGES_EXPORT QString libraryEntryFileName(const LibraryListing &listing, const LibraryEntry &entry,
+                                             const QByteArray &bytes);
+// name, or, when an earlier file of the same run took it (case ignored, for
+// file systems that ignore it), name with "~" and index + 1 before its
+// extension (DOOR~7.sld), more tildes should even that be taken; taken then
+// holds it.
+LVIMAGES_EXPORT QString distinctFileName(const QString &name, int index, QSet<QString> &taken);
 
 // A contact sheet: every slide (and bitmap) of a library drawn into a cell of
 // a grid, in directory order, with its name centred under it.

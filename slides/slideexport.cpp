@@ -92,6 +92,36 @@ DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor backgr
     return outcome;
 }
 
+DrawOutcome renderSlideImagePart(const SlideStruct &slide, QSize size, QRect part, QColor background,
+                                 QImage *image)
+{
+    const QRect whole = drawingRect(size);
+    part &= whole;
+    if (!slide.data || !isKnownTestNumber(slide.testNumber) || size.isEmpty() || part.isEmpty()
+        || size.width() > kMaxPartedPictureSide || size.height() > kMaxPartedPictureSide
+        || !pictureSizeAllowed(part.size(), nullptr))
+        return DrawOutcome::Rejected;
+    QImage picture(part.size(), background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return DrawOutcome::Rejected;
+    picture.fill(background);
+    // Every pixel of the whole picture holds the same background, so the
+    // part samples what the whole would.
+    const QRgb sampled = picture.pixel(0, 0);
+    // The slide is fitted into the whole picture moved by the part's corner:
+    // the fit is worked out in whole pixels from the rectangle's corner, so
+    // the drawing lands where it would in the whole, up to the painter's
+    // rounding of a slanting line.
+    const QRect r = whole.translated(-part.topLeft());
+    DrawOutcome outcome;
+    {
+        QPainter painter(&picture);
+        outcome = paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled);
+    }
+    *image = picture;
+    return outcome;
+}
+
 namespace {
 
 // Lines are a hair over one pixel wide: a renderer draws a line of one pixel

@@ -221,28 +221,15 @@ std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryList
     return chosen;
 }
 
-// A name is outside input, so nothing in it may lead out of the chosen
-// directory.
+// The naming is the core's, so that the viewer names files as the tool does.
 QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
 {
-    QString name = listing.names().label(entry.name, lv::localeEncoding());
-    for (QChar &c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('_');
-    if (name.isEmpty())
-        name = QStringLiteral("_");
-    return name;
+    return lv::libraryEntryFileStem(listing, entry);
 }
 
 QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
 {
-    QString candidate = name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
-         mark.prepend(QLatin1Char('~')))
-        candidate = name.left(dot) + mark + name.mid(dot);
-    taken.insert(candidate.toLower());
-    return candidate;
+    return lv::distinctFileName(name, index, taken);
 }
 
 QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,

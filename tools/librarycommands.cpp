@@ -142,20 +142,7 @@ int commandList(const QCommandLineParser &parser)
 // A file name for an entry: its decoded name with an extension for its kind.
 QString fileNameFor(const lv::LibraryListing &listing, const lv::LibraryEntry &entry, const QByteArray &bytes)
 {
-    QString extension = QStringLiteral("bin");
-    if (entry.type == lv::ImageType::Slide) {
-        extension = QStringLiteral("sld");
-    } else if (entry.type == lv::ImageType::Metafile) {
-        extension = QStringLiteral("wmf");
-    } else if (entry.type == lv::ImageType::Bitmap) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QByteArray format = QImageReader::imageFormat(&buffer);
-        if (!format.isEmpty())
-            extension = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
-    }
-    return entryFileStem(listing, entry) + QLatin1Char('.') + extension;
+    return lv::libraryEntryFileName(listing, entry, bytes);
 }
 
 std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &typed)

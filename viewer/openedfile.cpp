@@ -1,0 +1,239 @@
+// Opening a file of any kind the core reads, and loading its entries.
+#include "openedfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <atomic>
+
+namespace lvview {
+
+namespace {
+
+quint64 nextGeneration()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+EntryContent failed(const QString &why)
+{
+    EntryContent content;
+    content.kind = EntryContent::Kind::Failed;
+    content.error = why;
+    return content;
+}
+
+// A picture that says in words what stands in place of a drawing.
+QImage placeholder(QSize size, QColor background, const QString &text)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return picture;
+    picture.fill(background);
+    QPainter painter(&picture);
+    const bool dark = background.alpha() < 128 || background.lightness() < 128;
+    painter.setPen(dark ? QColor(Qt::lightGray) : QColor(Qt::darkGray));
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    painter.drawText(picture.rect().adjusted(4, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text);
+    return picture;
+}
+
+} // namespace
+
+EntryContent loadEntry(const EntrySource &source)
+{
+    QString why;
+    if (source.kind == FileKind::Slide) {
+        auto holder = std::make_shared<C_SLD>();
+        if (!lv::readSlideFile(source.path, holder->slide, &why))
+            return failed(why);
+        EntryContent content;
+        content.kind = EntryContent::Kind::Slide;
+        content.slide = holder;
+        return content;
+    }
+    if (source.kind == FileKind::None)
+        return EntryContent();
+    QFile file(source.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    EntryContent content;
+    switch (source.entry.type) {
+    case lv::ImageType::Slide: {
+        auto holder = std::make_shared<C_SLD>();
+        if (!lv::readLibrarySlide(file, source.entry, holder->slide, &why))
+            return failed(why);
+        content.kind = EntryContent::Kind::Slide;
+        content.slide = holder;
+        return content;
+    }
+    case lv::ImageType::Bitmap:
+        if (!lv::readLibraryBitmap(file, source.entry, &content.bitmap, &why))
+            return failed(why);
+        content.kind = EntryContent::Kind::Bitmap;
+        return content;
+    case lv::ImageType::Metafile:
+        // Its bytes are checked all the same, so that a metafile cut short
+        // says so rather than passing for a whole one.
+        if (!lv::checkLibraryEntry(source.entry, file.size(), &why))
+            return failed(why);
+        content.kind = EntryContent::Kind::Metafile;
+        return content;
+    }
+    return failed(QStringLiteral("it is an entry of unknown type %1").arg(int(source.entry.type)));
+}
+
+QImage entryPicture(const EntryContent &content, QSize size, QColor background)
+{
+    switch (content.kind) {
+    case EntryContent::Kind::Slide: {
+        QImage picture;
+        if (lv::renderSlideImage(content.slide->slide, size, background, &picture) != lv::DrawOutcome::Rejected)
+            return picture;
+        return placeholder(size, background, QStringLiteral("cannot be drawn"));
+    }
+    case EntryContent::Kind::Bitmap:
+        return lv::fitBitmapImage(content.bitmap, size, background);
+    case EntryContent::Kind::Metafile:
+        return placeholder(size, background, QStringLiteral("metafile"));
+    case EntryContent::Kind::Failed:
+        return placeholder(size, background, QStringLiteral("damaged"));
+    case EntryContent::Kind::None:
+        break;
+    }
+    return placeholder(size, background, QString());
+}
+
+bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
+{
+    close();
+    m_path = path;
+    m_generation = nextGeneration();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_message = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+        return false;
+    }
+    QString why;
+    const lv::LibraryKind libraryKind = lv::libraryKind(file);
+    if (libraryKind == lv::LibraryKind::Neither) {
+        file.close();
+        if (!lv::checkSlideFile(path, &why)) {
+            m_message = why;
+            return false;
+        }
+        m_kind = FileKind::Slide;
+        return true;
+    }
+    if (!lv::readLibraryListing(file, &m_listing, &why, encoding)) {
+        m_listing = lv::LibraryListing();
+        m_message = why;
+        return false;
+    }
+    m_kind = libraryKind == lv::LibraryKind::SlideLibrary ? FileKind::SlideLibrary : FileKind::ImageLibrary;
+    // A library cut short still lists every entry; those whose bytes are
+    // missing are said so here and again when one is picked.
+    int cut = 0;
+    QString firstCut;
+    for (const lv::LibraryEntry &entry : m_listing.entries) {
+        if (!lv::checkLibraryEntry(entry, m_listing.fileSize, &why) && cut++ == 0)
+            firstCut = why;
+    }
+    if (cut == 1)
+        m_message = firstCut;
+    else if (cut > 1)
+        m_message = QStringLiteral("%1 entries are cut short; the first: %2").arg(cut).arg(firstCut);
+    return true;
+}
+
+void OpenedFile::close()
+{
+    m_path.clear();
+    m_kind = FileKind::None;
+    m_message.clear();
+    m_listing = lv::LibraryListing();
+    m_generation = nextGeneration();
+}
+
+int OpenedFile::entryCount() const
+{
+    if (m_kind == FileKind::Slide)
+        return 1;
+    return isLibrary() ? int(m_listing.entries.size()) : 0;
+}
+
+QString OpenedFile::label(int index) const
+{
+    if (m_kind == FileKind::Slide)
+        return QFileInfo(m_path).fileName();
+    return m_listing.names().label(m_listing.entries.at(size_t(index)).name);
+}
+
+QString OpenedFile::typedName(int index) const
+{
+    return m_listing.names().display(m_listing.entries.at(size_t(index)).name);
+}
+
+QByteArray OpenedFile::storedName(int index) const
+{
+    if (m_kind == FileKind::Slide)
+        return QFile::encodeName(QFileInfo(m_path).fileName());
+    return m_listing.entries.at(size_t(index)).name;
+}
+
+lv::ImageType OpenedFile::type(int index) const
+{
+    return m_kind == FileKind::Slide ? lv::ImageType::Slide : m_listing.entries.at(size_t(index)).type;
+}
+
+bool OpenedFile::entryIsWhole(int index, QString *error) const
+{
+    if (m_kind == FileKind::Slide)
+        return true;
+    return lv::checkLibraryEntry(m_listing.entries.at(size_t(index)), m_listing.fileSize, error);
+}
+
+EntrySource OpenedFile::source(int index) const
+{
+    EntrySource source;
+    source.path = m_path;
+    source.kind = m_kind;
+    if (isLibrary())
+        source.entry = m_listing.entries.at(size_t(index));
+    return source;
+}
+
+bool OpenedFile::readBytes(int index, QByteArray *bytes, QString *error) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+        return false;
+    }
+    if (m_kind == FileKind::Slide) {
+        *bytes = file.readAll();
+        return true;
+    }
+    return lv::readLibraryEntryBytes(file, m_listing.entries.at(size_t(index)), bytes, error);
+}
+
+int OpenedFile::find(const QString &typed, QString *error) const
+{
+    if (!isLibrary()) {
+        *error = QStringLiteral("it is not a library: it has no entry \"%1\"").arg(typed);
+        return -1;
+    }
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, m_listing.names(), error);
+    if (!selector)
+        return -1;
+    const std::vector<int> picked = lv::selectLibraryEntries(m_listing, *selector);
+    if (picked.empty()) {
+        *error = lv::noSuchEntry(m_listing, *selector);
+        return -1;
+    }
+    return picked.front();
+}
+
+} // namespace lvview
