@@ -58,8 +58,9 @@ done
 export DISPLAY=:$(head -n1 "$work/display")
 
 # Without a window manager the window keeps the geometry it asks for: Qt's
-# -geometry gives it most of the screen.
-QT_QPA_PLATFORM=xcb "$lvview" -geometry 1200x740+0+0 "$library" "$entry" 2>"$work/lvview.log" &
+# -geometry gives it most of the screen. The viewer remembers its recent
+# files and choices; its settings go to the work folder, not the user's.
+XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb "$lvview" -geometry 1200x740+0+0 "$library" "$entry" 2>"$work/lvview.log" &
 viewer_pid=$!
 
 # The viewer's top-level window, once it is mapped: the first window named
