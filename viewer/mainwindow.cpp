@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -162,7 +163,10 @@ void MainWindow::buildLayout()
     m_splitter->addWidget(m_view);
     m_splitter->addWidget(m_info);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({320, 640, 260});
+    // Room for two columns of thumbnails beside the scroll bar.
+    const int twoColumns = 2 * m_list->gridSize().width() + 2 * m_list->frameWidth()
+        + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) + 4;
+    m_splitter->setSizes({twoColumns, 640, 260});
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);

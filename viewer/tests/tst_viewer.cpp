@@ -520,6 +520,18 @@ TEST_F(Viewer, ALargeLibraryAsksOnlyForTheThumbnailsInView)
     EXPECT_LT(drawn, 100) << rows.toStdString();
 }
 
+TEST_F(Viewer, ANewWindowShowsTwoColumnsOfThumbnails)
+{
+    ASSERT_TRUE(m_window->openFile(slideLibrary(*this, path(QStringLiteral("plan.slb")))));
+    m_window->entryList()->doItemsLayout();
+    const QAbstractItemModel *model = m_window->filterModel();
+    const QRect first = m_window->entryList()->visualRect(model->index(0, 0));
+    const QRect second = m_window->entryList()->visualRect(model->index(1, 0));
+    EXPECT_EQ(second.top(), first.top()) << "the second entry stands beside the first, not under it";
+    EXPECT_GT(second.left(), first.left());
+    EXPECT_TRUE(m_window->entryList()->viewport()->rect().contains(second));
+}
+
 TEST_F(Viewer, PicturesOfAFileThatChangedAreDropped)
 {
     const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder().slide("A", kDoor).build());
