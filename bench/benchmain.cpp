@@ -1,9 +1,16 @@
-// The main() of every benchmark program. Pixmaps need a QGuiApplication, and
-// benchmarks run headless. After the runs, each registered ratio is printed
-// from the median CPU time per iteration of the two benchmarks it names.
+// The main() of every benchmark program. Pixmaps need a QGuiApplication (the
+// viewer's widgets a QApplication), and benchmarks run headless. After the
+// runs, each registered ratio is printed from the median time per iteration
+// of the two benchmarks it names.
 #include "benchratio.h"
 
+#ifdef LVBENCH_WIDGETS
+#include <QApplication>
+using Application = QApplication;
+#else
 #include <QGuiApplication>
+using Application = QGuiApplication;
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -117,7 +124,7 @@ Ratio::Ratio(const char *label, const char *measured, const char *baseline, doub
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    Application app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
