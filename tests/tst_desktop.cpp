@@ -1,6 +1,7 @@
-// The desktop files as a desktop reads them: cmake --install puts them where
-// the freedesktop specifications look; the MIME package, made into a database
-// by update-mime-database, names the three kinds of file by content and by
+// The desktop files as a desktop reads them: cmake --install puts them in
+// share/mime/packages, share/applications and share/thumbnailers, where
+// desktops look; the MIME package, made into a database by
+// update-mime-database, names the three kinds of file by content and by
 // extension for Qt's MIME database; the application entry passes
 // desktop-file-validate; and the thumbnailer entry, run as a file manager
 // runs it, writes the thumbnail the core makes.
