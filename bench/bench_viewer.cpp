@@ -18,7 +18,6 @@
 #include "slidebuilder.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -30,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -136,6 +136,16 @@ Fixture &fixture()
     return *made;
 }
 
+// The fixture, or none with the run marked failed.
+Fixture *readyFixture(benchmark::State &state)
+{
+    Fixture &space = fixture();
+    if (space.ok())
+        return &space;
+    state.SkipWithError("fixture not made");
+    return nullptr;
+}
+
 void pressKey(QWidget *widget, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -150,11 +160,10 @@ void pressKey(QWidget *widget, int key)
 // stopped.
 void BM_OpenLibrary(benchmark::State &state)
 {
-    Fixture &space = fixture();
-    if (!space.ok()) {
-        state.SkipWithError("fixture not made");
+    Fixture *ready = readyFixture(state);
+    if (!ready)
         return;
-    }
+    Fixture &space = *ready;
     for (auto _ : state) {
         if (!space.window().openFile(space.library())) {
             state.SkipWithError("the library did not open");
@@ -170,11 +179,10 @@ void BM_OpenLibrary(benchmark::State &state)
 // The same until the first page's thumbnails have all arrived and are painted.
 void BM_OpenLibraryFirstPageDrawn(benchmark::State &state)
 {
-    Fixture &space = fixture();
-    if (!space.ok()) {
-        state.SkipWithError("fixture not made");
+    Fixture *ready = readyFixture(state);
+    if (!ready)
         return;
-    }
+    Fixture &space = *ready;
     for (auto _ : state) {
         space.window().openFile(space.library());
         space.window().grab();
@@ -183,85 +191,59 @@ void BM_OpenLibraryFirstPageDrawn(benchmark::State &state)
     }
 }
 
-// Opens the library again, clock stopped, when a scroll reached its end, so
-// that every page is drawn afresh.
-void startOverAtTheEnd(benchmark::State &state, Fixture &space, bool atEnd)
+// Times step, one page each, and the window painted after it, while the
+// workers draw the new page's thumbnails: the time the interface thread is
+// busy per page. When atEnd says the last page is reached, the library is
+// opened again with the clock stopped, so that every page is drawn afresh.
+void timePages(benchmark::State &state, Fixture &space, const std::function<void()> &step,
+               const std::function<bool()> &atEnd)
 {
-    if (!atEnd)
-        return;
-    state.PauseTiming();
-    space.settle();
-    space.window().openFile(space.library());
-    space.window().grab();
     space.list().setFocus();
-    state.ResumeTiming();
-}
-
-// The list scrolled down a page, as by its scroll bar or the mouse wheel, and
-// the window painted, while the workers draw the new page's thumbnails: the
-// time the interface thread is busy per page. The entry shown stays.
-void BM_ScrollPage(benchmark::State &state)
-{
-    Fixture &space = fixture();
-    if (!space.ok()) {
-        state.SkipWithError("fixture not made");
-        return;
-    }
-    QScrollBar *bar = space.list().verticalScrollBar();
     double longest = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        bar->setValue(bar->value() + bar->pageStep());
+        step();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(space.window().grab());
         longest = std::max(longest, timer.nsecsElapsed() / 1e6);
-        startOverAtTheEnd(state, space, bar->value() == bar->maximum());
+        if (atEnd()) {
+            state.PauseTiming();
+            space.settle();
+            space.window().openFile(space.library());
+            space.window().grab();
+            space.list().setFocus();
+            state.ResumeTiming();
+        }
     }
     space.settle();
     state.counters["longest_ms"] = longest;
+}
+
+// The list scrolled down a page, as by its scroll bar or the mouse wheel;
+// the entry shown stays.
+void BM_ScrollPage(benchmark::State &state)
+{
+    Fixture *space = readyFixture(state);
+    if (!space)
+        return;
+    QScrollBar *bar = space->list().verticalScrollBar();
+    timePages(
+        state, *space, [bar] { bar->setValue(bar->value() + bar->pageStep()); },
+        [bar] { return bar->value() == bar->maximum(); });
 }
 
 // Page Down: the list scrolled a page and the entry shown changed, drawn
 // large on the interface thread.
 void BM_NextPage(benchmark::State &state)
 {
-    Fixture &space = fixture();
-    if (!space.ok()) {
-        state.SkipWithError("fixture not made");
+    Fixture *space = readyFixture(state);
+    if (!space)
         return;
-    }
-    QListView &list = space.list();
-    list.setFocus();
-    double longest = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        pressKey(&list, Qt::Key_PageDown);
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(space.window().grab());
-        longest = std::max(longest, timer.nsecsElapsed() / 1e6);
-        startOverAtTheEnd(state, space, list.currentIndex().row() == kEntries - 1);
-    }
-    space.settle();
-    state.counters["longest_ms"] = longest;
-}
-
-struct CoreLibrary {
-    lv::LibraryListing listing;
-    QByteArray bytes;
-};
-
-bool readCore(const QString &path, CoreLibrary *core)
-{
-    QFile file(path);
-    QString error;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    core->bytes = file.readAll();
-    QBuffer buffer(&core->bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return lv::readLibraryListing(buffer, &core->listing, &error);
+    QListView *list = &space->list();
+    timePages(
+        state, *space, [list] { pressKey(list, Qt::Key_PageDown); },
+        [list] { return list->currentIndex().row() == kEntries - 1; });
 }
 
 QImage coreSlidePicture(const QString &path, const lv::LibraryEntry &entry, QSize size)
@@ -280,11 +262,10 @@ QImage coreSlidePicture(const QString &path, const lv::LibraryEntry &entry, QSiz
 // shows it.
 void BM_CoreListingAndFirstSlide(benchmark::State &state)
 {
-    Fixture &space = fixture();
-    if (!space.ok()) {
-        state.SkipWithError("fixture not made");
+    Fixture *ready = readyFixture(state);
+    if (!ready)
         return;
-    }
+    Fixture &space = *ready;
     space.window().openFile(space.library());
     space.window().grab();
     const QSize shown = space.window().slideView()->displayedSize();
@@ -304,10 +285,14 @@ void BM_CoreListingAndFirstSlide(benchmark::State &state)
 // list shows at its first row.
 void BM_CorePageOfThumbnails(benchmark::State &state)
 {
-    Fixture &space = fixture();
-    CoreLibrary core;
-    if (!space.ok() || !readCore(space.library(), &core)) {
-        state.SkipWithError("fixture not made");
+    Fixture *ready = readyFixture(state);
+    if (!ready)
+        return;
+    Fixture &space = *ready;
+    lv::LibraryListing listing;
+    QString error;
+    if (!lv::readLibraryListingFile(space.library(), &listing, &error)) {
+        state.SkipWithError("listing not read");
         return;
     }
     space.window().openFile(space.library());
@@ -318,7 +303,7 @@ void BM_CorePageOfThumbnails(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         for (int i = 0; i < rows; ++i, next = (next + 1) % kEntries)
-            benchmark::DoNotOptimize(coreSlidePicture(space.library(), core.listing.entries[next], size));
+            benchmark::DoNotOptimize(coreSlidePicture(space.library(), listing.entries[next], size));
     }
     state.counters["rows_in_view"] = rows;
 }
