@@ -262,6 +262,10 @@ LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, int width);
 // A picture size for the slide from a wanted one: a side given as 0 is the
 // one the slide's proportions give for the other side (both 0: as 0 x 0).
 LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, QSize wanted);
+// The largest picture size in the slide's proportions (as slideImageSize
+// gives them) that fits within box: box's width, unless the height that
+// width gives passes box's height, then box's height.
+LVIMAGES_EXPORT QSize slideImageSizeWithin(const SlideStruct &slide, QSize box);
 
 // ---------------------------------------------------------------------------
 // Describing slides
@@ -273,9 +277,11 @@ struct SlideHeader {
     int level = 0;
     int highX = 0;
     int highY = 0;
-    quint32 aspect = 0;
+    quint32 aspect = 0; // the width-to-height ratio times ten million
     int hardwareFill = 0;
     ByteOrder byteOrder = ByteOrder::LittleEndian;
+
+    double aspectRatio() const { return aspect / 1e7; }
 };
 LVIMAGES_EXPORT SlideHeader slideHeader(const SlideStruct &slide);
 
@@ -689,6 +695,11 @@ LVIMAGES_EXPORT bool replaceLibraryEntry(const QString &library, const QString &
 // first entry they pick); the stored names removed go to *deleted, in
 // directory order.
 LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QString &pattern,
+                                          const NameCodec &names, std::vector<QByteArray> *deleted,
+                                          QString *error);
+// The same for every entry any of patterns picks, in one change: all of them
+// go, or, when one picks nothing, none.
+LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QStringList &patterns,
                                           const NameCodec &names, std::vector<QByteArray> *deleted,
                                           QString *error);
 // Gives the entry typed picks the name newName.

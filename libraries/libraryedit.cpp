@@ -260,6 +260,12 @@ bool replaceLibraryEntry(const QString &library, const QString &typed, const QSt
 bool deleteLibraryEntries(const QString &library, const QString &pattern, const NameCodec &codec,
                           std::vector<QByteArray> *deleted, QString *error)
 {
+    return deleteLibraryEntries(library, QStringList{pattern}, codec, deleted, error);
+}
+
+bool deleteLibraryEntries(const QString &library, const QStringList &patterns, const NameCodec &codec,
+                          std::vector<QByteArray> *deleted, QString *error)
+{
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error))
         return false;
@@ -269,9 +275,15 @@ bool deleteLibraryEntries(const QString &library, const QString &pattern, const 
     // names, case included.
     const NameMatch match = kind == LibraryKind::ImageLibrary ? NameMatch::Exact : NameMatch::AnyCase;
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *planned, QString *why) {
-        const std::vector<int> chosen = pickSome(listing, pattern, why, match);
+        std::vector<int> chosen;
+        for (const QString &pattern : patterns) {
+            const std::vector<int> some = pickSome(listing, pattern, why, match);
+            if (some.empty())
+                return false;
+            chosen.insert(chosen.end(), some.begin(), some.end());
+        }
         if (chosen.empty())
-            return false;
+            return failWith(why, QStringLiteral("no entry was named to delete"));
         const std::vector<bool> picked = marked(chosen, listing.entries.size());
         for (size_t i = 0; i < listing.entries.size(); ++i) {
             if (picked[i]) {

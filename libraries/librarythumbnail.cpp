@@ -13,21 +13,12 @@ inline namespace v1 {
 namespace {
 
 // The longer side of a slide's thumbnail is maxSide; the shorter follows the
-// slide's proportions as every picture of it does.
-QSize slideThumbnailSize(const SlideStruct &slide, int maxSide)
-{
-    const QSize wide = slideImageSize(slide, QSize(maxSide, 0));
-    if (wide.height() <= maxSide)
-        return wide;
-    return slideImageSize(slide, QSize(0, maxSide));
-}
-
-// A slide cut short is drawn up to the cut, as render draws it: a thumbnail
-// shows what it can.
+// slide's proportions as every picture of it does. A slide cut short is
+// drawn up to the cut, as render draws it: a thumbnail shows what it can.
 bool drawSlide(const SlideStruct &slide, int maxSide, QImage *image, QString *error)
 {
     QImage picture;
-    if (renderSlideImage(slide, slideThumbnailSize(slide, maxSide), Qt::black, &picture) == DrawOutcome::Rejected)
+    if (renderSlideImage(slide, slideImageSizeWithin(slide, QSize(maxSide, maxSide)), Qt::black, &picture) == DrawOutcome::Rejected)
         return failWith(error, QStringLiteral("its slide cannot be drawn"));
     *image = picture;
     return true;
@@ -95,9 +86,8 @@ bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *e
     // where the slide reader would read a whole library into memory.
     if (libraryKind(file) != LibraryKind::Neither)
         return drawLibrary(file, maxSide, image, error);
-    file.close();
     C_SLD holder;
-    if (!readSlideFile(path, holder.slide, nullptr))
+    if (!file.seek(0) || !readSlide(file, 0, holder.slide, nullptr))
         return failWith(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
     return drawSlide(holder.slide, maxSide, image, error);
 }

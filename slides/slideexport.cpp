@@ -68,6 +68,14 @@ QSize slideImageSize(const SlideStruct &slide, QSize wanted)
     return width >= 1 ? QSize(width, sideFor(width, highX, highY)) : QSize(sideFor(height, highY, highX), height);
 }
 
+QSize slideImageSizeWithin(const SlideStruct &slide, QSize box)
+{
+    const QSize wide = slideImageSize(slide, QSize(qMax(1, box.width()), 0));
+    if (wide.height() <= box.height())
+        return wide;
+    return slideImageSize(slide, QSize(0, qMax(1, box.height())));
+}
+
 DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background, QImage *image)
 {
     if (!slide.data || !isKnownTestNumber(slide.testNumber) || !pictureSizeAllowed(size, nullptr))

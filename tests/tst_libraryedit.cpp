@@ -184,6 +184,13 @@ const EditRow kEdits[] = {
     {"delete_all",
      [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "*", latin1(), nullptr, why); },
      {}},
+    {"delete_several_in_one_change",
+     [](LibraryEdit &t, QString *why) {
+         std::vector<QByteArray> deleted;
+         return lv::deleteLibraryEntries(t.library(), QStringList{"#3", "door"}, latin1(), &deleted, why)
+                && deleted == std::vector<QByteArray>{"DOOR", "WALL"};
+     },
+     {kWindow}},
     {"rename",
      [](LibraryEdit &t, QString *why) { return lv::renameLibraryEntry(t.library(), "window", "Frame", latin1(), why); },
      {kDoor, named(kWindow, "FRAME"), kWall}},
@@ -344,6 +351,11 @@ const RefusalRow kRefusals[] = {
      "the file "},
     {"unknown_entry", plainLibrary,
      [](LibraryEdit &t, QString *why) { return lv::renameLibraryEntry(t.library(), "roof", "gate", latin1(), why); },
+     "it holds no entry named \"roof\""},
+    {"one_of_several_deletions_picks_nothing", plainLibrary,
+     [](LibraryEdit &t, QString *why) {
+         return lv::deleteLibraryEntries(t.library(), QStringList{"door", "roof"}, latin1(), nullptr, why);
+     },
      "it holds no entry named \"roof\""},
     {"no_such_position", plainLibrary,
      [](LibraryEdit &t, QString *why) { return lv::moveLibraryEntries(t.library(), "#9", 1, latin1(), why); },

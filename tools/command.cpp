@@ -221,21 +221,10 @@ std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryList
     return chosen;
 }
 
-// The naming is the core's, so that the viewer names files as the tool does.
-QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
-{
-    return lv::libraryEntryFileStem(listing, entry);
-}
-
-QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
-{
-    return lv::distinctFileName(name, index, taken);
-}
-
 QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
                       QSet<QString> &taken)
 {
-    const QString name = distinctFileName(ownName, index, taken);
+    const QString name = lv::distinctFileName(ownName, index, taken);
     if (name != ownName)
         notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
                             .arg(index + 1)

@@ -90,13 +90,6 @@ int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, c
 // or ? every entry it matches (lv::parseEntryPattern).
 std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryListing &listing, const QStringList &typed);
 
-// A file name for an entry, without extension: its decoded name, made safe
-// to stand in a directory.
-QString entryFileStem(const lv::LibraryListing &listing, const lv::LibraryEntry &entry);
-// name, or when an earlier file took it (case ignored), name with index + 1
-// before its extension (DOOR~7.sld), and more tildes should even that be
-// taken; taken then holds it.
-QString distinctFileName(const QString &name, int index, QSet<QString> &taken);
 // The file name for entry index of library: ownName made distinct, with a
 // notice when it had to be changed.
 QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,

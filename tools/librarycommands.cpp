@@ -1,11 +1,9 @@
 // Commands on whole libraries, of either kind: list, extract and sheet.
 #include "command.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,12 +137,6 @@ int commandList(const QCommandLineParser &parser)
     return 0;
 }
 
-// A file name for an entry: its decoded name with an extension for its kind.
-QString fileNameFor(const lv::LibraryListing &listing, const lv::LibraryEntry &entry, const QByteArray &bytes)
-{
-    return lv::libraryEntryFileName(listing, entry, bytes);
-}
-
 std::vector<int> chosenEntries(const lv::LibraryListing &listing, const QString &library, const QStringList &typed)
 {
     if (!typed.isEmpty())
@@ -198,7 +190,7 @@ int commandExtract(const QCommandLineParser &parser)
                 firstFailure = why;
             continue;
         }
-        const QString name = entryFileName(library, listing, index, fileNameFor(listing, entry, bytes), written);
+        const QString name = entryFileName(library, listing, index, lv::libraryEntryFileName(listing, entry, bytes), written);
         const QString path = QDir(directory).filePath(name);
         refuseOverInputs(path, {library});
         outputs << path;

@@ -181,7 +181,7 @@ public:
     void addSlideFile(const QString &path, int position)
     {
         const QString ownName = QFileInfo(path).completeBaseName() + m_suffix;
-        const QString name = distinctFileName(ownName, position, m_taken);
+        const QString name = lv::distinctFileName(ownName, position, m_taken);
         if (name != ownName)
             notice(path, QStringLiteral("it is drawn as %1: an earlier file takes %2").arg(name, ownName));
         m_jobs.push_back({path, std::nullopt, path, QDir(m_directory).filePath(name)});
@@ -200,7 +200,7 @@ public:
                                     .arg(shown));
                 continue;
             }
-            const QString name = entryFileName(library, listing, index, entryFileStem(listing, entry) + m_suffix, m_taken);
+            const QString name = entryFileName(library, listing, index, lv::libraryEntryFileStem(listing, entry) + m_suffix, m_taken);
             m_jobs.push_back({library, entry, QStringLiteral("%1(%2)").arg(library, shown), QDir(m_directory).filePath(name)});
         }
     }

@@ -19,12 +19,6 @@ QString endingOf(const lv::SlideSummary &s)
     return ending;
 }
 
-// The aspect ratio is stored as the ratio times ten million.
-double aspectRatio(quint32 stored)
-{
-    return stored / 1e7;
-}
-
 QJsonObject recordCountsJson(const lv::SlideSummary &s)
 {
     QJsonObject counts;
@@ -44,7 +38,7 @@ QJsonObject infoJson(const LoadedSlide &slide, const lv::SlideSummary &s)
         {QStringLiteral("type"), s.header.type},
         {QStringLiteral("id"), lv::slideIdText(s.header.id)},
         {QStringLiteral("idHex"), QString::fromLatin1(s.header.id.toHex())},
-        {QStringLiteral("aspect"), aspectRatio(s.header.aspect)},
+        {QStringLiteral("aspect"), s.header.aspectRatio()},
         {QStringLiteral("aspectStored"), qint64(s.header.aspect)},
         {QStringLiteral("hardwareFill"), s.header.hardwareFill},
         {QStringLiteral("recordBytes"), slide.holder.slide.dataLength},
@@ -75,7 +69,7 @@ int commandInfo(const QCommandLineParser &parser)
           << "level: " << s.header.level << '\n'
           << "type: " << s.header.type << '\n'
           << "id: " << lv::slideIdText(s.header.id) << '\n'
-          << "aspect: " << QString::number(aspectRatio(s.header.aspect), 'f', 4) << " (stored " << s.header.aspect << ")\n"
+          << "aspect: " << QString::number(s.header.aspectRatio(), 'f', 4) << " (stored " << s.header.aspect << ")\n"
           << "hardware fill: " << s.header.hardwareFill << '\n'
           << "record bytes: " << slide.holder.slide.dataLength << '\n'
           << "records: " << counts.join(QStringLiteral(", ")) << '\n'

@@ -9,12 +9,6 @@ namespace lvview {
 
 namespace {
 
-// The aspect ratio is stored as the ratio times ten million.
-double aspectRatio(quint32 stored)
-{
-    return stored / 1e7;
-}
-
 QString cutShortLine()
 {
     return QStringLiteral("CUT SHORT: a record runs past the end of the data; "
@@ -33,7 +27,7 @@ void describeSlide(const SlideStruct &slide, QStringList &lines)
           << QStringLiteral("level: %1").arg(s.header.level)
           << QStringLiteral("type: %1").arg(s.header.type)
           << QStringLiteral("id: %1").arg(lv::slideIdText(s.header.id))
-          << QStringLiteral("aspect: %1 (stored %2)").arg(aspectRatio(s.header.aspect), 0, 'f', 4).arg(s.header.aspect)
+          << QStringLiteral("aspect: %1 (stored %2)").arg(s.header.aspectRatio(), 0, 'f', 4).arg(s.header.aspect)
           << QStringLiteral("hardware fill: %1").arg(s.header.hardwareFill)
           << QStringLiteral("record bytes: %1").arg(slide.dataLength)
           << QStringLiteral("records:");

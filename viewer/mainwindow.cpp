@@ -308,18 +308,26 @@ void MainWindow::fillRecentMenu()
     m_recentMenu->setEnabled(!m_recent.isEmpty());
 }
 
-bool MainWindow::openFile(const QString &path, const QString &entry)
+// Reads path into a new OpenedFile that the list and the thumbnails then
+// show, and watches it; whether it opened.
+bool MainWindow::readFile(const QString &path)
 {
     auto file = std::make_shared<OpenedFile>();
     const bool opened = file->open(path, *encodingNamed(m_encodingName));
     m_file = file;
     m_entries->setFile(m_file);
-    setWindowTitle(QStringLiteral("%1 - lvview").arg(QFileInfo(path).fileName()));
     m_fileNotice = m_file->message().isEmpty() ? QString()
                                                : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_file->message());
+    watchFile();
+    return opened;
+}
+
+bool MainWindow::openFile(const QString &path, const QString &entry)
+{
+    const bool opened = readFile(path);
+    setWindowTitle(QStringLiteral("%1 - lvview").arg(QFileInfo(path).fileName()));
     if (opened)
         rememberRecent(path);
-    watchFile();
     bool shown = opened;
     int row = m_file->entryCount() > 0 ? 0 : -1;
     if (opened && !entry.isEmpty()) {
@@ -343,16 +351,9 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
 
 void MainWindow::reopen(const std::vector<int> &select)
 {
-    const QString path = m_file->path();
     const QString filter = m_filterEdit->text();
-    auto file = std::make_shared<OpenedFile>();
-    file->open(path, *encodingNamed(m_encodingName));
-    m_file = file;
-    m_entries->setFile(m_file);
-    m_fileNotice = m_file->message().isEmpty() ? QString()
-                                               : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_file->message());
+    readFile(m_file->path());
     m_filter->setFilterText(filter);
-    watchFile();
     QItemSelection selection;
     int current = -1;
     for (const int row : select) {
@@ -571,10 +572,11 @@ bool MainWindow::extractSelected(const QString &directory, QStringList *written,
     QSet<QString> taken;
     QStringList existing;
     for (const int row : selectedRows()) {
-        QByteArray bytes;
-        if (!m_file->readBytes(row, &bytes, error))
-            return false;
+        // Only a bitmap's name takes its format from its bytes.
         const lv::LibraryEntry &entry = m_file->listing().entries.at(size_t(row));
+        QByteArray bytes;
+        if (entry.type == lv::ImageType::Bitmap && !m_file->readBytes(row, &bytes, error))
+            return false;
         const QString name = lv::distinctFileName(lv::libraryEntryFileName(m_file->listing(), entry, bytes), row, taken);
         const QString path = QDir(directory).filePath(name);
         if (QFileInfo::exists(path))
@@ -665,14 +667,13 @@ void MainWindow::deleteSelected()
     const lv::NameCodec names = m_file->listing().names();
     const int remaining = m_file->entryCount() - int(rows.size());
     const int after = rows.front();
+    QStringList selectors;
+    for (const int row : rows)
+        selectors << positionSelector(row);
     runChange(QStringLiteral("Deleting"), [=]() {
         ChangeResult result;
-        result.ok = true;
-        // From the last, so that the positions of those still to go hold.
-        for (auto row = rows.rbegin(); row != rows.rend() && result.ok; ++row) {
-            std::vector<QByteArray> deleted;
-            result.ok = lv::deleteLibraryEntries(library, positionSelector(*row), names, &deleted, &result.error);
-        }
+        std::vector<QByteArray> deleted;
+        result.ok = lv::deleteLibraryEntries(library, selectors, names, &deleted, &result.error);
         if (remaining > 0)
             result.select.push_back(qMin(after, remaining - 1));
         return result;

@@ -108,6 +108,7 @@ private:
     void showFileNotice();
     void showCurrentEntry();
     void updateActions();
+    bool readFile(const QString &path);
     void reopen(const std::vector<int> &select);
     void watchFile();
     void fileChangedOnDisk();

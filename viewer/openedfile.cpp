@@ -44,18 +44,15 @@ QImage placeholder(QSize size, QColor background, const QString &text)
 
 EntryContent loadEntry(const EntrySource &source)
 {
-    QString why;
     if (source.kind == FileKind::Slide) {
-        auto holder = std::make_shared<C_SLD>();
-        if (!lv::readSlideFile(source.path, holder->slide, &why))
-            return failed(why);
         EntryContent content;
         content.kind = EntryContent::Kind::Slide;
-        content.slide = holder;
+        content.slide = source.slide;
         return content;
     }
     if (source.kind == FileKind::None)
         return EntryContent();
+    QString why;
     QFile file(source.path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
@@ -119,11 +116,15 @@ bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
     QString why;
     const lv::LibraryKind libraryKind = lv::libraryKind(file);
     if (libraryKind == lv::LibraryKind::Neither) {
-        file.close();
-        if (!lv::checkSlideFile(path, &why)) {
+        auto slide = std::make_shared<C_SLD>();
+        if (!file.seek(0) || !lv::readSlide(file, 0, slide->slide, nullptr)) {
+            // Read again for the core's sentence about a file that is no slide.
+            file.seek(0);
+            lv::checkSlide(file, &why);
             m_message = why;
             return false;
         }
+        m_slide = std::move(slide);
         m_kind = FileKind::Slide;
         return true;
     }
@@ -154,6 +155,7 @@ void OpenedFile::close()
     m_kind = FileKind::None;
     m_message.clear();
     m_listing = lv::LibraryListing();
+    m_slide.reset();
     m_generation = nextGeneration();
 }
 
@@ -202,6 +204,8 @@ EntrySource OpenedFile::source(int index) const
     source.kind = m_kind;
     if (isLibrary())
         source.entry = m_listing.entries.at(size_t(index));
+    else
+        source.slide = m_slide;
     return source;
 }
 

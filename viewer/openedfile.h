@@ -2,6 +2,7 @@
 // slide library or an image library, told from its content. It holds the
 // listing and the sentence that says what is wrong, and loads entries through
 // the core; loading opens a file of its own, so that it may run on any thread.
+// A slide file is read once, when it is opened, and its slide shared.
 #ifndef LVVIEW_OPENEDFILE_H
 #define LVVIEW_OPENEDFILE_H
 
@@ -26,7 +27,8 @@ enum class FileKind {
 struct EntrySource {
     QString path;
     FileKind kind = FileKind::None;
-    lv::LibraryEntry entry; // unused for a slide file
+    lv::LibraryEntry entry;              // a library's entry
+    std::shared_ptr<const C_SLD> slide; // a slide file's slide
 };
 
 // One entry loaded for showing.
@@ -92,6 +94,7 @@ private:
     FileKind m_kind = FileKind::None;
     QString m_message;
     lv::LibraryListing m_listing;
+    std::shared_ptr<const C_SLD> m_slide;
     quint64 m_generation = 0;
 };
 

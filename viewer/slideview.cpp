@@ -104,10 +104,7 @@ QSize SlideView::displayedSize() const
     if (m_content.kind == EntryContent::Kind::Slide && m_fitted) {
         // Fitted, the picture takes the core's proportions for the side that
         // fills the widget, so that it is the picture the tool would draw.
-        const QSize wide = lv::slideImageSize(m_content.slide->slide, QSize(qMax(1, width()), 0));
-        if (wide.height() <= height())
-            return wide;
-        return lv::slideImageSize(m_content.slide->slide, QSize(0, qMax(1, height())));
+        return lv::slideImageSizeWithin(m_content.slide->slide, size());
     }
     return QSize(qMax(1, int(std::lround(natural.width() * m_scale))),
                  qMax(1, int(std::lround(natural.height() * m_scale))));

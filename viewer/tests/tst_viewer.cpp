@@ -718,6 +718,21 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     EXPECT_EQ(m_window->currentRow(), 2);
 }
 
+TEST_F(Viewer, DeletesTheSelectedEntriesInOneChange)
+{
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    ASSERT_TRUE(m_window->openFile(plan));
+    QItemSelectionModel *selection = m_window->entryList()->selectionModel();
+    const QAbstractItemModel *model = m_window->filterModel();
+    selection->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    selection->select(model->index(2, 0), QItemSelectionModel::Select);
+    ASSERT_TRUE(change([&] { press(Qt::Key_Delete); }));
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.first().contains(QStringLiteral("2 entries"))) << m_questions.first().toStdString();
+    EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("WALL")}));
+    EXPECT_EQ(labels(), coreLabels(plan));
+}
+
 const EditRow kEditRows[] = {
     {"SlideLibrary", "plan.slb",
      SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("WINDOW", kWindow).build(), kWall,
