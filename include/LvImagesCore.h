@@ -256,15 +256,27 @@ LVIMAGES_EXPORT DrawOutcome renderSlideImagePart(const SlideStruct &slide, QSize
 // cut short gives the records before the cut, as renderSlideImage.
 LVIMAGES_EXPORT DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background,
                                            QByteArray *svg);
-// A picture size for the slide: width pixels wide, as tall as its proportions
-// say (at least 1 pixel).
+// The picture size the core proposes for the slide at width pixels wide
+// (held to 1 to kMaxPictureSide): that width and the height the slide's
+// proportions give it, as the renderer fits the slide (its corner points on
+// the picture's first and last pixels), or, where that picture would pass
+// pictureSizeAllowed, a smaller one in those proportions within the limit
+// (slideImageSizeWithin a box of width by kMaxPictureSide). Always a size
+// renderSlideImage takes. A side is never under 1 pixel: a slide whose
+// proportions give a side less than that gets 1, where it draws as the host
+// draws it into so thin a rectangle.
 LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, int width);
 // A picture size for the slide from a wanted one: a side given as 0 is the
 // one the slide's proportions give for the other side (both 0: as 0 x 0).
+// The size is the caller's: it may pass the limit, which pictureSizeAllowed
+// tells before drawing.
 LVIMAGES_EXPORT QSize slideImageSize(const SlideStruct &slide, QSize wanted);
 // The largest picture size in the slide's proportions (as slideImageSize
-// gives them) that fits within box: box's width, unless the height that
-// width gives passes box's height, then box's height.
+// gives them) that fits within box: box's width, unless the height that width
+// gives passes box's height, then box's height. Held within the limit
+// pictureSizeAllowed sets: box is taken as at most kMaxPictureSide a side,
+// and a picture of too many pixels is shrunk, both sides by the square root
+// of the excess, in the same proportions.
 LVIMAGES_EXPORT QSize slideImageSizeWithin(const SlideStruct &slide, QSize box);
 
 // ---------------------------------------------------------------------------
@@ -565,7 +577,10 @@ LVIMAGES_EXPORT bool readLibraryBitmap(QIODevice &device, const LibraryEntry &en
 // The picture has an alpha channel when background is not opaque.
 LVIMAGES_EXPORT QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background);
 // A picture size for a bitmap from a wanted one: a side given as 0 is the one
-// the bitmap's proportions give for the other; both 0, the bitmap's own size.
+// the bitmap's proportions give for the other; both 0, the bitmap's own size,
+// or where a side of it is longer than kMaxPictureSide, the size in its
+// proportions whose longer side is that: for a bitmap readLibraryBitmap
+// decoded, always a size pictureSizeAllowed takes.
 LVIMAGES_EXPORT QSize bitmapImageSize(const QImage &bitmap, QSize wanted);
 // The slide a typed selector picks (the first such entry) of the library at
 // path, either kind.

@@ -24,6 +24,8 @@ namespace {
 // A small block can claim a huge picture; the decoder is not asked to make one
 // of more than 256 MB of 32-bit pixels.
 constexpr qint64 kMaxBitmapPixels = qint64(1) << 26;
+// So that a decoded bitmap's own size is always a picture size render takes.
+static_assert(kMaxBitmapPixels <= kMaxPicturePixels, "a decoded bitmap fits a picture");
 
 // An icon's directory gives sizes up to 256 x 256 only, and Qt's icon reader
 // answers with the first icon's; but an icon stored as PNG is decoded as a
@@ -176,11 +178,21 @@ QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
 
 QSize bitmapImageSize(const QImage &bitmap, QSize wanted)
 {
-    const int width = wanted.width(), height = wanted.height();
+    int width = wanted.width(), height = wanted.height();
     if (width >= 1 && height >= 1)
         return wanted;
-    if (bitmap.isNull() || (width < 1 && height < 1))
+    if (bitmap.isNull())
         return bitmap.size();
+    if (width < 1 && height < 1) {
+        // Its own size, unless a side is longer than a picture's: decoding
+        // held its pixels within the limit already.
+        if (bitmap.width() <= kMaxPictureSide && bitmap.height() <= kMaxPictureSide)
+            return bitmap.size();
+        if (bitmap.width() >= bitmap.height())
+            width = kMaxPictureSide;
+        else
+            height = kMaxPictureSide;
+    }
     const auto side = [](int given, int from, int to) {
         return int(qBound(1.0, std::round(double(given) * to / from), 65536.0));
     };

@@ -49,7 +49,7 @@ bool pictureSizeAllowed(QSize size, QString *error)
 
 QSize slideImageSize(const SlideStruct &slide, int width)
 {
-    return slideImageSize(slide, QSize(qMax(width, 1), 0));
+    return slideImageSizeWithin(slide, QSize(width, kMaxPictureSide));
 }
 
 QSize slideImageSize(const SlideStruct &slide, QSize wanted)
@@ -68,12 +68,32 @@ QSize slideImageSize(const SlideStruct &slide, QSize wanted)
     return width >= 1 ? QSize(width, sideFor(width, highX, highY)) : QSize(sideFor(height, highY, highX), height);
 }
 
-QSize slideImageSizeWithin(const SlideStruct &slide, QSize box)
+namespace {
+
+// The wide size when its height fits the box, else the one the box's height
+// gives, which is then no wider than the box: each side follows the other by
+// sideFor's rounding.
+QSize fittedInto(const SlideStruct &slide, QSize box)
 {
-    const QSize wide = slideImageSize(slide, QSize(qMax(1, box.width()), 0));
+    const QSize wide = slideImageSize(slide, QSize(box.width(), 0));
     if (wide.height() <= box.height())
         return wide;
-    return slideImageSize(slide, QSize(0, qMax(1, box.height())));
+    return slideImageSize(slide, QSize(0, box.height()));
+}
+
+} // namespace
+
+QSize slideImageSizeWithin(const SlideStruct &slide, QSize box)
+{
+    box = box.boundedTo(QSize(kMaxPictureSide, kMaxPictureSide)).expandedTo(QSize(1, 1));
+    const QSize size = fittedInto(slide, box);
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixels <= kMaxPicturePixels)
+        return size;
+    // Both sides shortened by the square root of the excess make a box of at
+    // most the limit's pixels, and the fitted size never leaves its box.
+    const double shrink = std::sqrt(double(kMaxPicturePixels) / double(pixels));
+    return fittedInto(slide, QSize(qMax(1, int(size.width() * shrink)), qMax(1, int(size.height() * shrink))));
 }
 
 DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background, QImage *image)

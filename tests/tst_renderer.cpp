@@ -323,6 +323,69 @@ INSTANTIATE_TEST_SUITE_P(
                     FitCase{"tall_slide_in_square", 500, 1000, {0, 0, 400, 400}, {100, 400}, {300, 0}}),
     lvtest::RowName());
 
+// The size the core proposes for a slide is one it draws, whatever the
+// slide's proportions: the size the slide's proportions give at the width
+// asked for where that picture is within the limit, else a smaller one in
+// the same proportions.
+struct ProposalCase {
+    const char *name;
+    int highX, highY;
+};
+
+class ProposedSize : public testing::TestWithParam<ProposalCase>
+{
+};
+
+std::string sizeText(QSize size)
+{
+    return std::to_string(size.width()) + " x " + std::to_string(size.height());
+}
+
+TEST_P(ProposedSize, IsDrawnInTheSlidesProportionsWithinTheLimit)
+{
+    const ProposalCase &row = GetParam();
+    for (const bool bigEndian : {false, true}) {
+        auto holder = slideFrom(SlideBuilder(row.highX, row.highY, bigEndian).vector(0, 0, row.highX, row.highY).end().build());
+        const SlideStruct &slide = holder->slide;
+        for (const int width : {-3, 0, 1, 48, 1024, 8193, 32768, 40000}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << (bigEndian ? ", big-endian" : ""));
+            const QSize proposed = lv::slideImageSize(slide, width);
+            EXPECT_TRUE(lv::pictureSizeAllowed(proposed, nullptr)) << sizeText(proposed);
+            QImage picture;
+            EXPECT_EQ(lv::renderSlideImage(slide, proposed, Qt::black, &picture), lv::DrawOutcome::Drawn);
+            EXPECT_EQ(picture.size(), proposed);
+            const int held = qBound(1, width, lv::kMaxPictureSide);
+            EXPECT_LE(proposed.width(), held);
+            EXPECT_TRUE(proposed == lv::slideImageSize(slide, QSize(proposed.width(), 0))
+                        || proposed == lv::slideImageSize(slide, QSize(0, proposed.height())))
+                << sizeText(proposed) << " is not in the slide's proportions";
+            const QSize asked = lv::slideImageSize(slide, QSize(held, 0));
+            if (lv::pictureSizeAllowed(asked, nullptr)) {
+                EXPECT_EQ(proposed, asked);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Proportions, ProposedSize,
+    testing::Values(ProposalCase{"wider_than_tall", 1000, 500}, ProposalCase{"square", 65535, 65535},
+                    ProposalCase{"ten_by_a_thousand", 10, 1000},
+                    ProposalCase{"one_by_24577_found_by_fuzzing", 1, 24577},
+                    ProposalCase{"tallest", 1, 65535}, ProposalCase{"widest", 65535, 1},
+                    ProposalCase{"no_dots", 0, 0}),
+    lvtest::RowName());
+
+// The slide fuzzing found: 48 wide, its proportions ask for over a million
+// pixels of height.
+TEST(ProposedSizes, OfASlideTooTallForTheWidthAreTheTallestAllowed)
+{
+    auto holder = slideFrom(SlideBuilder(1, 24577).vector(0, 0, 1, 24577).end().build());
+    EXPECT_EQ(lv::slideImageSize(holder->slide, 48), QSize(2, lv::kMaxPictureSide));
+    EXPECT_EQ(lv::slideImageSize(holder->slide, QSize(48, 0)), QSize(48, 65536)) << "a size asked for is the caller's";
+    EXPECT_EQ(lv::slideImageSizeWithin(holder->slide, QSize(256, 256)), QSize(1, 256));
+}
+
 // A slide of lines, polygons and colours at scales that truncate, drawn into
 // rectangles of every proportion.
 struct VariedSlide {

@@ -68,6 +68,7 @@ protected:
         write(QStringLiteral("cut.sld"), kCut);
         write(QStringLiteral("unended.sld"), kUncut.build());
         write(QStringLiteral("tall.sld"), kTall);
+        write(QStringLiteral("strip.ilb"), ImageLibraryBuilder().entry("STRIP", 0, encoded(QImage(40000, 2, QImage::Format_RGB32), "PNG")).build());
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("pics")));
         write(QStringLiteral("other/wall.sld"), kWall);
@@ -288,6 +289,10 @@ const CornerRow kCornerRows[] = {
      QStringLiteral("lvimages: {S}tall.sld: a picture of 2000 x 65536 pixels is past the limit of 67108864 pixels "
                     "(8192 x 8192), each side 1 to 32768"),
      QSize()},
+    {"proposed_size_of_a_tall_slide_is_within_the_limit", {QStringLiteral("{S}tall.sld")}, "out.png", 0, QString(),
+     QSize(329, 32768)},
+    {"proposed_size_of_a_long_bitmap_is_within_the_limit", {QStringLiteral("{S}strip.ilb"), QStringLiteral("STRIP")}, "out.png", 0,
+     QString(), QSize(32768, 2)},
     {"bitmap_past_the_limit", {QStringLiteral("{L}"), QStringLiteral("PHOTO"), QStringLiteral("--size"), QStringLiteral("x9000")}, "out.png", 1,
      QStringLiteral("lvimages: {L}(PHOTO): a picture of 13500 x 9000 pixels is past the limit of 67108864 pixels "
                     "(8192 x 8192), each side 1 to 32768"),

@@ -36,7 +36,8 @@ namespace lvview {
 namespace {
 
 constexpr int kMaxRecentFiles = 10;
-// The largest side copied to the clipboard, when the entry's own size is larger.
+// The longest side copied to the clipboard or proposed for export, when the
+// entry's own size is larger.
 constexpr int kMaxCopiedSide = 4096;
 // A change of a small library takes far less; one still running is waiting.
 constexpr int kBusyAfterMilliseconds = 400;
@@ -725,9 +726,7 @@ void MainWindow::chooseAndExport()
                                                       QStringLiteral("PNG picture (*.png);;SVG document (*.svg)"));
     if (path.isEmpty())
         return;
-    QSize suggested = m_view->naturalSize();
-    if (suggested.width() > kMaxCopiedSide)
-        suggested = suggested.scaled(kMaxCopiedSide, kMaxCopiedSide, Qt::KeepAspectRatio);
+    const QSize suggested = m_view->proposedPictureSize(kMaxCopiedSide);
     const std::optional<QString> typed =
         askText(QStringLiteral("Size of the picture (WIDTHxHEIGHT):"),
                 QStringLiteral("%1x%2").arg(suggested.width()).arg(suggested.height()));
@@ -747,10 +746,7 @@ void MainWindow::chooseAndExport()
 
 void MainWindow::copyShown()
 {
-    QSize size = m_view->naturalSize();
-    if (qMax(size.width(), size.height()) > kMaxCopiedSide)
-        size = size.scaled(kMaxCopiedSide, kMaxCopiedSide, Qt::KeepAspectRatio);
-    const QImage picture = shownPicture(size);
+    const QImage picture = shownPicture(m_view->proposedPictureSize(kMaxCopiedSide));
     if (!picture.isNull())
         QApplication::clipboard()->setImage(picture);
 }

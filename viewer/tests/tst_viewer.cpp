@@ -607,6 +607,20 @@ TEST_F(Viewer, CopiesTheShownPictureAtItsOwnSize)
               corePicture(kWall, size, Qt::black));
 }
 
+// One dot to one pixel, a slide 1000 x 65535 dots is past the picture limit;
+// what copy and export propose is the core's size within it.
+TEST_F(Viewer, CopiesATallSlideAtASizeWithinThePictureLimit)
+{
+    const QByteArray tall = SlideBuilder(1000, 65535).colour(2).vector(0, 0, 1000, 65535).end().build();
+    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("tall.sld"), tall)));
+    const std::unique_ptr<C_SLD> slide = slideFrom(tall);
+    ASSERT_FALSE(lv::pictureSizeAllowed(m_window->slideView()->naturalSize(), nullptr));
+    const QSize proposed = m_window->slideView()->proposedPictureSize(4096);
+    EXPECT_EQ(proposed, lv::slideImageSizeWithin(slide->slide, QSize(4096, 4096)));
+    m_window->copyShown();
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), corePicture(tall, proposed, Qt::black));
+}
+
 TEST_F(Viewer, OpensAFileDroppedOnIt)
 {
     const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
