@@ -1,5 +1,7 @@
 // Checked reads and writes, copying in pieces, and the durable commit of a
-// QSaveFile; the core's writing of whole output files for the tool.
+// QSaveFile; the core's writing of output files for the tool: a regular file
+// replaced whole, or written in place where another program holds it open,
+// and a pipe, a device or a socket always written through where it stands.
 #include "plumbing_p.h"
 
 #include "LvImagesCore.h"
@@ -10,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace lv {
@@ -92,8 +96,115 @@ bool sameFile(const QString &first, const QString &second)
     return a && a == fileIdentity(second);
 }
 
+namespace {
+
+// What an output path names, symbolic links followed.
+enum class OutputKind {
+    Missing,
+    Regular,
+    Stream,      // a named pipe or a character device: opened and written through
+    Socket,      // a listening socket: connected to and written through
+    BlockDevice, // a disk: never written
+    Other,       // a directory, say: left to the opening to refuse
+};
+
+OutputKind outputKind(const QString &path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return OutputKind::Missing;
+    if (S_ISREG(status.st_mode))
+        return OutputKind::Regular;
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))
+        return OutputKind::Stream;
+    if (S_ISSOCK(status.st_mode))
+        return OutputKind::Socket;
+    if (S_ISBLK(status.st_mode))
+        return OutputKind::BlockDevice;
+    return OutputKind::Other;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A socket at a path takes no open(): it is connected to, as a stream.
+bool openSocket(QFile &file, const QString &path, QString *why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return failWith(why, QStringLiteral("the socket's path is too long to connect to"));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int handle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        return failWith(why, systemError());
+    if (::connect(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const QString reason = systemError();
+        ::close(handle);
+        return failWith(why, reason);
+    }
+    if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return failWith(why, file.errorString());
+    }
+    return true;
+}
+
+// Opens what path names for writing in place: a regular file truncated (made
+// when missing), a pipe or a device as it stands.
+bool openInPlace(QFile &file, const QString &path, OutputKind kind, QString *why)
+{
+    if (kind == OutputKind::BlockDevice)
+        return failWith(why, QStringLiteral("it is a block device, which is never written"));
+    if (kind == OutputKind::Socket)
+        return openSocket(file, path, why);
+    file.setFileName(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return failWith(why, file.errorString());
+    return true;
+}
+
+// Writes through the open file; a regular file's bytes are then taken down to
+// the disk, which a pipe or a device has none of.
+bool writeThrough(QFile &file, const DeviceWriter &write, bool sync, QString *why)
+{
+    if (!write(file, why)) {
+        if (why->isEmpty())
+            *why = file.errorString();
+        return false;
+    }
+    if (!file.flush())
+        return failWith(why, file.errorString());
+    if (sync && ::fsync(file.handle()) != 0)
+        return failWith(why, systemError());
+    return true;
+}
+
+bool writeInPlace(const QString &path, const DeviceWriter &write, OutputKind kind, QString *error)
+{
+    QFile file;
+    QString why;
+    if (openInPlace(file, path, kind, &why)
+        && writeThrough(file, write, kind == OutputKind::Regular || kind == OutputKind::Missing, &why))
+        return true;
+    return failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
+}
+
+bool writeAllOf(const QByteArray &bytes, QIODevice &device)
+{
+    return writeAll(device, bytes.constData(), bytes.size());
+}
+
+} // namespace
+
 bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *error)
 {
+    const OutputKind kind = outputKind(path);
+    if (kind != OutputKind::Missing && kind != OutputKind::Regular && kind != OutputKind::Other)
+        return writeInPlace(path, write, kind, error);
     QSaveFile file(path);
     QString why;
     if (!file.open(QIODevice::WriteOnly))
@@ -108,9 +219,13 @@ bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *e
 bool writeFileDurably(const QString &path, const QByteArray &bytes, QString *error)
 {
     return writeFileDurably(
-        path,
-        [&bytes](QIODevice &device, QString *) { return writeAll(device, bytes.constData(), bytes.size()); },
-        error);
+        path, [&bytes](QIODevice &device, QString *) { return writeAllOf(bytes, device); }, error);
+}
+
+bool writeFileInPlace(const QString &path, const QByteArray &bytes, QString *error)
+{
+    return writeInPlace(
+        path, [&bytes](QIODevice &device, QString *) { return writeAllOf(bytes, device); }, outputKind(path), error);
 }
 
 } // namespace v1

@@ -12,11 +12,13 @@ case "$job" in
 esac
 
 . scripts/packages.sh
-# shared-mime-info and desktop-file-utils for the tests of the desktop files;
+# shared-mime-info and desktop-file-utils for the tests of the desktop files,
+# tumbler and dbus for the test with a real thumbnail service;
 # xvfb, x11-utils and imagemagick for scripts/screenshot.sh.
 install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev \
     libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-    fonts-wqy-microhei locales shared-mime-info desktop-file-utils xvfb x11-utils imagemagick
+    fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus \
+    xvfb x11-utils imagemagick
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

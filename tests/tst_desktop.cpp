@@ -4,7 +4,9 @@
 // update-mime-database, names the three kinds of file by content and by
 // extension for Qt's MIME database; the application entry passes
 // desktop-file-validate; and the thumbnailer entry, run as a file manager
-// runs it, writes the thumbnail the core makes.
+// runs it, writes the thumbnail the core makes, and run by a real thumbnail
+// service (tumbler, which Xfce's file manager asks) gives a thumbnail of each
+// kind of file in the service's cache.
 #include "LvImagesCore.h"
 #include "librarybuilder.h"
 #include "namedrows.h"
@@ -12,10 +14,17 @@
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -264,4 +273,162 @@ TEST(ThumbnailerEntry, WritesTheCoresThumbnailAsAFileManagerRunsIt)
     EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
 }
 
+// ----- a thumbnail service ------------------------------------------------------------------
+
+const QString kService = QStringLiteral("org.freedesktop.thumbnails.Thumbnailer1");
+const QString kServicePath = QStringLiteral("/org/freedesktop/thumbnails/Thumbnailer1");
+
+// What the service signals about the requests it was given.
+class ServiceSignals : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList ready;
+    QStringList errors;
+    QList<uint> finished;
+
+public Q_SLOTS:
+    void onReady(uint, const QStringList &uris) { ready += uris; }
+    void onError(uint, const QStringList &uris, int code, const QString &message)
+    {
+        errors << QStringLiteral("%1 (%2): %3").arg(uris.join(QLatin1Char(' '))).arg(code).arg(message);
+    }
+    void onFinished(uint handle) { finished << handle; }
+};
+
+// The service's program, where Debian's tumbler puts it.
+QString tumblerProgram()
+{
+    const QStringList found = QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : found) {
+        const QString program = QStringLiteral("/usr/lib/%1/tumbler-1/tumblerd").arg(folder);
+        if (QFileInfo(program).isExecutable())
+            return program;
+    }
+    return QString();
+}
+
+// Where a missing service is a fault of the set-up, which installs it, the
+// test fails; elsewhere it is skipped, saying why.
+#define SKIP_OR_FAIL_WITHOUT(condition, why)                                                                          \
+    if (!(condition)) {                                                                                                \
+        if (qgetenv("CI") == "true")                                                                                   \
+            FAIL() << why << " (the set-up, scripts/run.sh, installs it)";                                            \
+        GTEST_SKIP() << why << ": install Debian's tumbler and dbus to run this test";                                \
+    }
+
+// A session bus of its own, with a home of its own: the bus starts the
+// service when it is first asked, as a desktop session's bus does, and the
+// service finds the thumbnailer entry in the installed prefix on
+// XDG_DATA_DIRS and runs the lvimages just built from PATH.
+class ThumbnailService : public InstalledDesktop
+{
+protected:
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("thumbnail-service"));
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.terminate();
+            m_bus.waitForFinished(10000);
+        }
+    }
+
+    // Starts the bus; answers its address, or an empty one.
+    QString startBus(const QString &program)
+    {
+        if (!m_home.isValid() || !QDir().mkpath(m_home.filePath(QStringLiteral("bin")))
+            || !QFile::link(QStringLiteral(LVIMAGES_TOOL), m_home.filePath(QStringLiteral("bin/lvimages"))))
+            return QString();
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral(".cache")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral(".local/share")));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), installed(QStringLiteral("share")) + QStringLiteral(":/usr/share"));
+        environment.insert(QStringLiteral("PATH"), m_home.filePath(QStringLiteral("bin")) + QStringLiteral(":/usr/bin:/bin"));
+        m_bus.setProcessEnvironment(environment);
+        m_bus.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+            return QString();
+        return QString::fromUtf8(m_bus.readLine()).trimmed();
+    }
+
+    QString cached(const QString &uri) const
+    {
+        const QByteArray md5 = QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex();
+        return m_home.filePath(QStringLiteral(".cache/thumbnails/normal/%1.png").arg(QString::fromLatin1(md5)));
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_bus;
+};
+
+TEST_F(ThumbnailService, ShowsEveryKindAsAFileManagerAsksForIt)
+{
+    ASSERT_EQ(s_install.status, 0) << s_install.output.toStdString();
+    ASSERT_EQ(s_update.status, 0) << s_update.output.toStdString();
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    SKIP_OR_FAIL_WITHOUT(!daemon.isEmpty(), "dbus-daemon is not installed");
+    SKIP_OR_FAIL_WITHOUT(!tumblerProgram().isEmpty(), "the thumbnail service tumbler is not installed");
+    const QString address = startBus(daemon);
+    ASSERT_FALSE(address.isEmpty()) << "the session bus did not start";
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("thumbnail-service"));
+    ASSERT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    ServiceSignals heard;
+    const QString interface = kService;
+    ASSERT_TRUE(bus.connect(QString(), kServicePath, interface, QStringLiteral("Ready"), &heard,
+                            SLOT(onReady(uint, QStringList))));
+    ASSERT_TRUE(bus.connect(QString(), kServicePath, interface, QStringLiteral("Error"), &heard,
+                            SLOT(onError(uint, QStringList, int, QString))));
+    ASSERT_TRUE(bus.connect(QString(), kServicePath, interface, QStringLiteral("Finished"), &heard,
+                            SLOT(onFinished(uint))));
+
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *type;
+        QSize size;
+    } files[] = {
+        {"door.sld", kDoorBig, "image/x-lvimages-slide", QSize(128, 65)},
+        {"house.slb", kHouse, "application/x-lvimages-slide-library", QSize(128, 65)},
+        {"icons.ilb", kIcons, "application/x-lvimages-image-library", QSize(128, 65)},
+    };
+    QStringList uris, types;
+    for (const auto &file : files) {
+        const QString path = m_home.filePath(QString::fromLatin1(file.file));
+        writeTestFile(path, file.bytes);
+        uris << QUrl::fromLocalFile(path).toString();
+        types << QString::fromLatin1(file.type);
+    }
+    QDBusMessage queue = QDBusMessage::createMethodCall(kService, kServicePath, interface, QStringLiteral("Queue"));
+    queue << uris << types << QStringLiteral("normal") << QStringLiteral("default") << 0u;
+    const QDBusMessage reply = bus.call(queue, QDBus::Block, 60000);
+    SKIP_OR_FAIL_WITHOUT(reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"),
+                         "the bus knows no thumbnail service");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(reply.arguments().size(), 1);
+    const uint handle = reply.arguments().at(0).toUInt();
+    QElapsedTimer waited;
+    waited.start();
+    while (!heard.finished.contains(handle) && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    ASSERT_TRUE(heard.finished.contains(handle)) << "the service never finished the request";
+    EXPECT_EQ(heard.errors, QStringList());
+    for (size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].file);
+        EXPECT_TRUE(heard.ready.contains(uris[int(i)]));
+        const QByteArray thumbnail = readTestFile(cached(uris[int(i)]));
+        EXPECT_TRUE(thumbnail.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(thumbnail, "PNG"));
+        EXPECT_EQ(picture.size(), files[i].size);
+        QImage expected;
+        QString why;
+        ASSERT_TRUE(lv::renderThumbnail(m_home.filePath(QString::fromLatin1(files[i].file)), 128, &expected, &why));
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
 } // namespace
+
+#include "tst_desktop.moc"

@@ -101,14 +101,27 @@ void refuseOverInputs(const QString &output, const QStringList &inputs)
             failWith(output, QStringLiteral("it is the input %1; nothing is ever written over an input").arg(input));
 }
 
+namespace {
+
+// Whether writing output takes the place of a file: a regular file, a
+// directory or a dangling link is replaced, while a pipe, a device or a
+// socket is written through where it stands.
+bool replacesAFile(const QString &output)
+{
+    const QFileInfo info(output);
+    return info.isFile() || info.isDir() || (info.isSymLink() && !info.exists());
+}
+
+} // namespace
+
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs)
 {
-    // Standard output replaces nothing.
+    // Standard output replaces nothing; named by its path, it may still be
+    // an input that the shell opened for it.
     if (isStandardStream(output))
         return;
     refuseOverInputs(output, inputs);
-    const QFileInfo info(output);
-    if ((info.exists() || info.isSymLink()) && !parser.isSet(forceOption()))
+    if (!isStandardOutput(output) && replacesAFile(output) && !parser.isSet(forceOption()))
         failWith(output, QStringLiteral("it exists; give --force to replace it"));
 }
 
@@ -117,11 +130,9 @@ void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &dire
     if (parser.isSet(forceOption()))
         return;
     QStringList existing;
-    for (const QString &output : outputs) {
-        const QFileInfo info(output);
-        if (info.exists() || info.isSymLink())
+    for (const QString &output : outputs)
+        if (replacesAFile(output))
             existing << output;
-    }
     if (!existing.isEmpty())
         failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
                                 .arg(existing.size())
@@ -282,7 +293,7 @@ void writeStandardOutputOrFail(const QByteArray &bytes)
 
 void writeFileOrFail(const QString &path, const QByteArray &bytes)
 {
-    if (isStandardStream(path)) {
+    if (isStandardOutput(path)) {
         writeStandardOutputOrFail(bytes);
         return;
     }
@@ -296,6 +307,21 @@ bool isStandardStream(const QString &path)
     return path == QLatin1String("-");
 }
 
+// /dev/stdout names whatever standard output is, which a path cannot open
+// when it is a socket, and which is no file to replace when it is a
+// regular one.
+bool isStandardOutput(const QString &path)
+{
+    return isStandardStream(path) || lv::sameFile(path, QStringLiteral("/dev/stdout"));
+}
+
+void writeInPlaceOrFail(const QString &path, const QByteArray &bytes)
+{
+    QString why;
+    if (!lv::writeFileInPlace(path, bytes, &why))
+        failWith(path, why);
+}
+
 void refuseLibraryFromStandardInput(const QString &path)
 {
     if (isStandardStream(path))
@@ -304,7 +330,7 @@ void refuseLibraryFromStandardInput(const QString &path)
 
 void writeBinaryOrFail(const QString &path, const QByteArray &bytes)
 {
-    if (isStandardStream(path) && isatty(STDOUT_FILENO))
+    if (isStandardOutput(path) && isatty(STDOUT_FILENO))
         failWith(path, QStringLiteral("standard output is a terminal: redirect it to a file or a pipe"));
     writeFileOrFail(path, bytes);
 }
@@ -324,19 +350,19 @@ QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path)
         const QByteArray format = parser.value(QStringLiteral("format")).toLower().toLatin1();
         // A file named for one format is never written in another.
         const bool suffixIsAFormat = suffix == "svg" || QImageWriter::supportedImageFormats().contains(suffix);
-        if (!isStandardStream(path) && suffixIsAFormat && suffix != format)
+        if (!isStandardOutput(path) && suffixIsAFormat && suffix != format)
             failWith(path, QStringLiteral("its suffix names %1, not %2 as --format asks")
                                .arg(QString::fromLatin1(suffix), QString::fromLatin1(format)));
         return format;
     }
-    if (isStandardStream(path))
+    if (isStandardOutput(path))
         return QByteArrayLiteral("png");
     return suffix;
 }
 
 void writePictureOrFail(const QString &path, const QImage &picture, const QByteArray &format)
 {
-    if (!isStandardStream(path) && format == QFileInfo(path).suffix().toLower().toLatin1()) {
+    if (!isStandardOutput(path) && format == QFileInfo(path).suffix().toLower().toLatin1()) {
         writePictureOrFail(path, picture);
         return;
     }

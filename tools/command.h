@@ -66,10 +66,14 @@ QCommandLineOption forceOption();
 // Fails when output is one of inputs, however either is spelt (a link
 // included): no command writes over its own input, --force or not.
 void refuseOverInputs(const QString &output, const QStringList &inputs);
-// Fails when output is one of inputs, or exists and --force is not given.
+// Fails when output is one of inputs, or is a file that exists (a regular
+// file, a directory or a dangling link, not a pipe, a device or a socket,
+// which are written in place) and --force is not given. Standard output is
+// neither.
 void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, const QStringList &inputs);
 // For commands that write many files into directory: fails, in one line, when
-// any of outputs exists and --force is not given.
+// any of outputs is a file that exists, as checkOutputOrFail tells it, and
+// --force is not given.
 void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &directory, const QStringList &outputs);
 
 // --encoding NAME: the encoding of a library's entry names.
@@ -142,10 +146,16 @@ lv::LibraryKind libraryKindOf(const QString &path);
 
 // "-" as a file stands for standard input or standard output.
 bool isStandardStream(const QString &path);
+// An output that is standard output: "-", or a path naming the file standard
+// output is (/dev/stdout), which is written as "-" is.
+bool isStandardOutput(const QString &path);
+// Written into the file at path in place, for a program that made it and
+// holds it open; a failure may leave it truncated.
+void writeInPlaceOrFail(const QString &path, const QByteArray &bytes);
 // A library is read where it lies, never from standard input: fails with one
 // line when path is "-".
 void refuseLibraryFromStandardInput(const QString &path);
-// As writeFileOrFail, "-" writing to standard output, which must not be a
+// As writeFileOrFail, standard output ("-" or /dev/stdout) not being a
 // terminal: the bytes are not text.
 void writeBinaryOrFail(const QString &path, const QByteArray &bytes);
 // --format FORMAT: a picture's format where the output's name has no suffix

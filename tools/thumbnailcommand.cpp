@@ -1,9 +1,11 @@
 // lvimages thumbnail: the small PNG picture of a slide file, a slide library
 // or an image library that a file manager shows for it, called as the
 // freedesktop thumbnailer entry (desktop/lvimages.thumbnailer) says:
-// lvimages thumbnail --force --size %s %i %o.
+// lvimages thumbnail --force --size %s %i %o. The picture is written into the
+// output in place.
 #include "command.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -37,7 +39,7 @@ int commandThumbnail(const QCommandLineParser &parser)
     const QString &input = args.at(0);
     const QString &output = args.at(1);
     const int side = thumbnailSide(parser);
-    if (isStandardStream(input) || isStandardStream(output))
+    if (isStandardStream(input) || isStandardOutput(output))
         failWith(QStringLiteral("-"), QStringLiteral("a thumbnail is made from a file into a file: give their paths"));
     // The picture is PNG whatever the name, as thumbnailers write it; a name
     // that promises another format is not given one.
@@ -50,7 +52,14 @@ int commandThumbnail(const QCommandLineParser &parser)
     QString why;
     if (!lv::renderThumbnail(input, side, &thumbnail, &why))
         failWith(input, why);
-    writePictureOrFail(output, thumbnail, QByteArrayLiteral("png"));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&png, "png").write(thumbnail))
+        failWith(output, QStringLiteral("the thumbnail cannot be made a PNG picture"));
+    // The file is the caller's: a thumbnail service makes it and reads the
+    // picture back through the handle it keeps, which a file renamed over it
+    // would never reach.
+    writeInPlaceOrFail(output, png.data());
     return 0;
 }
 
