@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "entryinfo.h"
+#include "viewersettings.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSettings>
 #include <QSplitter>
 #include <QStyle>
 #include <QStatusBar>
@@ -35,7 +35,6 @@ namespace lvview {
 
 namespace {
 
-constexpr int kMaxRecentFiles = 10;
 // The longest side copied to the clipboard or proposed for export, when the
 // entry's own size is larger.
 constexpr int kMaxCopiedSide = 4096;
@@ -251,27 +250,23 @@ void MainWindow::buildMenus()
 
 void MainWindow::restoreSettings()
 {
-    QSettings settings;
-    if (!restoreGeometry(settings.value(QStringLiteral("window/geometry")).toByteArray()))
+    const ViewerSettings settings;
+    if (!restoreGeometry(settings.windowGeometry()))
         resize(1200, 800);
-    m_splitter->restoreState(settings.value(QStringLiteral("window/splitter")).toByteArray());
-    setBackground(backgroundFromName(settings.value(QStringLiteral("view/background")).toString()));
-    const QString encoding = settings.value(QStringLiteral("names/encoding"), QStringLiteral("auto")).toString();
-    m_encodingName = encodingNamed(encoding) ? encoding : QStringLiteral("auto");
+    m_splitter->restoreState(settings.splitterState());
+    setBackground(settings.background());
+    m_encodingName = settings.nameEncoding();
     for (QAction *action : m_encodingGroup->actions())
         action->setChecked(action->data().toString() == m_encodingName);
-    m_recent = settings.value(QStringLiteral("files/recent")).toStringList();
+    m_recent = settings.recentFiles();
     fillRecentMenu();
 }
 
 void MainWindow::saveSettings() const
 {
-    QSettings settings;
-    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("window/splitter"), m_splitter->saveState());
-    settings.setValue(QStringLiteral("view/background"), backgroundName(m_view->background()));
-    settings.setValue(QStringLiteral("names/encoding"), m_encodingName);
-    settings.setValue(QStringLiteral("files/recent"), m_recent);
+    ViewerSettings settings;
+    settings.setWindowGeometry(saveGeometry());
+    settings.setSplitterState(m_splitter->saveState());
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -292,13 +287,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::rememberRecent(const QString &path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    m_recent.removeAll(absolute);
-    m_recent.prepend(absolute);
-    while (m_recent.size() > kMaxRecentFiles)
-        m_recent.removeLast();
+    m_recent = ViewerSettings().rememberRecent(path);
     fillRecentMenu();
-    QSettings().setValue(QStringLiteral("files/recent"), m_recent);
 }
 
 void MainWindow::fillRecentMenu()
@@ -491,7 +481,7 @@ void MainWindow::setNameEncoding(const QString &name)
     m_encodingName = name;
     for (QAction *action : m_encodingGroup->actions())
         action->setChecked(action->data().toString() == name);
-    QSettings().setValue(QStringLiteral("names/encoding"), name);
+    ViewerSettings().setNameEncoding(name);
     if (m_file->isLibrary())
         reopen(selectedRows());
 }
@@ -502,7 +492,7 @@ void MainWindow::setBackground(Background background)
     m_entries->setThumbnailBackground(background == Background::White ? QColor(Qt::white) : QColor(Qt::black));
     for (QAction *action : m_backgroundGroup->actions())
         action->setChecked(Background(action->data().toInt()) == background);
-    QSettings().setValue(QStringLiteral("view/background"), backgroundName(background));
+    ViewerSettings().setBackground(background);
 }
 
 QImage MainWindow::shownPicture(QSize size) const

@@ -3,6 +3,7 @@
 // thumbnails, exports, extraction, changes of a library through the core,
 // encodings of names, remembered settings and the command line.
 #include "mainwindow.h"
+#include "viewersettings.h"
 
 #include "librarybuilder.h"
 #include "namedrows.h"
@@ -933,6 +934,41 @@ TEST_F(Viewer, RemembersBackgroundEncodingRecentFilesAndLayout)
     EXPECT_EQ(m_window->recentFiles().first(), QFileInfo(plan).absoluteFilePath());
     EXPECT_FALSE(QSettings().value(QStringLiteral("window/geometry")).toByteArray().isEmpty());
     EXPECT_FALSE(QSettings().value(QStringLiteral("window/splitter")).toByteArray().isEmpty());
+}
+
+// The settings alone, without a window.
+TEST(ViewerSettings, RecentFilesAreAbsoluteNewestFirstOnceAndAtMostTen)
+{
+    QSettings().clear();
+    lvview::ViewerSettings settings;
+    QStringList expected;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("plan%1.slb").arg(i);
+        expected.prepend(QDir::current().absoluteFilePath(name));
+        EXPECT_EQ(settings.rememberRecent(name), expected.mid(0, lvview::ViewerSettings::kMaxRecentFiles));
+    }
+    const QString again = QDir::current().absoluteFilePath(QStringLiteral("plan5.slb"));
+    const QStringList recent = settings.rememberRecent(QStringLiteral("plan5.slb"));
+    EXPECT_EQ(recent.first(), again);
+    EXPECT_EQ(recent.count(again), 1);
+    EXPECT_EQ(recent.size(), lvview::ViewerSettings::kMaxRecentFiles);
+    EXPECT_EQ(settings.recentFiles(), recent);
+    QSettings().clear();
+}
+
+TEST(ViewerSettings, AStoredValueNoLongerKnownFallsBackToTheDefault)
+{
+    QSettings().clear();
+    lvview::ViewerSettings settings;
+    EXPECT_EQ(settings.nameEncoding(), QStringLiteral("auto"));
+    EXPECT_EQ(settings.background(), Background::Black);
+    settings.setNameEncoding(QStringLiteral("big5"));
+    settings.setBackground(Background::Transparent);
+    EXPECT_EQ(settings.nameEncoding(), QStringLiteral("big5"));
+    EXPECT_EQ(settings.background(), Background::Transparent);
+    settings.setNameEncoding(QStringLiteral("no-such-encoding"));
+    EXPECT_EQ(settings.nameEncoding(), QStringLiteral("auto"));
+    QSettings().clear();
 }
 
 struct CommandLine {
