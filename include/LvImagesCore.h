@@ -228,6 +228,12 @@ constexpr qint64 kMaxPicturePixels = qint64(1) << 26;
 constexpr int kMaxPictureSide = 32768;
 // Whether a picture of size may be made; when not, why in *error.
 LVIMAGES_EXPORT bool pictureSizeAllowed(QSize size, QString *error);
+// A picture size as a person types it: WIDTHxHEIGHT, WIDTH or xHEIGHT, in
+// pixels, each side given at least 1 (spaces around the sides are taken); a
+// side left out is 0, for slideImageSize or bitmapImageSize to give from the
+// other. None for any other text. Whether the size may be drawn is
+// pictureSizeAllowed's to say.
+LVIMAGES_EXPORT std::optional<QSize> parsePictureSize(const QString &text);
 
 // The slide drawn over a picture of the given size filled with background
 // (with an alpha channel when background is not opaque). The picture is

@@ -47,6 +47,33 @@ bool pictureSizeAllowed(QSize size, QString *error)
     return false;
 }
 
+std::optional<QSize> parsePictureSize(const QString &text)
+{
+    const QString typed = text.trimmed();
+    const int x = typed.indexOf(QLatin1Char('x'));
+    const QString width = x < 0 ? typed : typed.left(x).trimmed();
+    const QString height = x < 0 ? QString() : typed.mid(x + 1).trimmed();
+    if (width.isEmpty() && height.isEmpty())
+        return std::nullopt;
+    if (x >= 0 && height.isEmpty())
+        return std::nullopt;
+    // A side left out is 0, for the picture's proportions to give.
+    const auto side = [](const QString &given) -> std::optional<int> {
+        if (given.isEmpty())
+            return 0;
+        bool ok = false;
+        const int value = given.toInt(&ok);
+        if (!ok || value < 1)
+            return std::nullopt;
+        return value;
+    };
+    const std::optional<int> w = side(width);
+    const std::optional<int> h = side(height);
+    if (!w || !h)
+        return std::nullopt;
+    return QSize(*w, *h);
+}
+
 QSize slideImageSize(const SlideStruct &slide, int width)
 {
     return slideImageSizeWithin(slide, QSize(width, kMaxPictureSide));

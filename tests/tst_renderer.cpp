@@ -386,6 +386,29 @@ TEST(ProposedSizes, OfASlideTooTallForTheWidthAreTheTallestAllowed)
     EXPECT_EQ(lv::slideImageSizeWithin(holder->slide, QSize(256, 256)), QSize(1, 256));
 }
 
+// Sizes as people type them for the tool's --size and the viewer's export.
+TEST(PictureSizeText, ReadsTheThreeFormsAndNothingElse)
+{
+    const struct {
+        const char *text;
+        std::optional<QSize> size;
+    } rows[] = {
+        {"800x600", QSize(800, 600)}, {"800", QSize(800, 0)}, {"x600", QSize(0, 600)},
+        {" 320 x 240 ", QSize(320, 240)}, {"1x1", QSize(1, 1)},
+        {"", std::nullopt}, {"x", std::nullopt}, {"800x", std::nullopt}, {"0x600", std::nullopt},
+        {"800x0", std::nullopt}, {"-5x6", std::nullopt}, {"5x6x7", std::nullopt}, {"wide", std::nullopt},
+        {"99999999999x1", std::nullopt}, {"8.5x11", std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::optional<QSize> size = lv::parsePictureSize(QString::fromLatin1(row.text));
+        EXPECT_EQ(size.has_value(), row.size.has_value());
+        if (size && row.size) {
+            EXPECT_EQ(*size, *row.size);
+        }
+    }
+}
+
 // A slide of lines, polygons and colours at scales that truncate, drawn into
 // rectangles of every proportion.
 struct VariedSlide {

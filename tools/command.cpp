@@ -379,13 +379,10 @@ void writePictureOrFail(const QString &path, const QImage &picture, const QByteA
 
 QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide)
 {
-    const QStringList parts = text.split(QLatin1Char('x'));
-    bool okW = false, okH = false;
-    const int w = parts.value(0).toInt(&okW);
-    const int h = parts.size() == 2 ? parts.at(1).toInt(&okH) : 0;
-    if (parts.size() != 2 || !okW || !okH || w < 1 || h < 1 || w > maxSide || h > maxSide)
+    const std::optional<QSize> size = lv::parsePictureSize(text);
+    if (!size || size->width() < 1 || size->height() < 1 || size->width() > maxSide || size->height() > maxSide)
         failWith(QString(), QStringLiteral("%1 takes WIDTHxHEIGHT, each 1 to %2, not \"%3\"").arg(option).arg(maxSide).arg(text));
-    return QSize(w, h);
+    return *size;
 }
 
 QColor parseColourOrFail(const QString &text)

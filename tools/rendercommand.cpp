@@ -31,17 +31,11 @@ const QString kNoEndRecord = QStringLiteral("its data ends before an end record:
 // given is 0.
 QSize parseSize(const QString &text)
 {
-    const int x = text.indexOf(QLatin1Char('x'));
-    const QString width = x < 0 ? text : text.left(x);
-    const QString height = x < 0 ? QString() : text.mid(x + 1);
-    bool okW = x == 0, okH = x < 0;
-    const int w = width.isEmpty() ? 0 : width.toInt(&okW);
-    const int h = height.isEmpty() ? 0 : height.toInt(&okH);
-    if (!okW || !okH || w < 0 || h < 0 || (x >= 0 && h == 0) || (x != 0 && w == 0))
+    const std::optional<QSize> size = lv::parsePictureSize(text);
+    if (!size)
         failWith(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
-    return QSize(w, h);
+    return *size;
 }
-
 
 struct Settings {
     QSize wanted{0, 0}; // a side of 0 follows the picture's proportions; both 0, the default size

@@ -513,6 +513,10 @@ QImage MainWindow::shownPicture(QSize size) const
 bool MainWindow::exportShown(const QString &path, QSize size, QString *error) const
 {
     const EntryContent &content = m_view->content();
+    if (content.kind == EntryContent::Kind::Slide)
+        size = lv::slideImageSize(content.slide->slide, size);
+    else if (content.kind == EntryContent::Kind::Bitmap)
+        size = lv::bitmapImageSize(content.bitmap, size);
     if (!lv::pictureSizeAllowed(size, error))
         return false;
     const bool svg = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
@@ -718,18 +722,15 @@ void MainWindow::chooseAndExport()
         return;
     const QSize suggested = m_view->proposedPictureSize(kMaxCopiedSide);
     const std::optional<QString> typed =
-        askText(QStringLiteral("Size of the picture (WIDTHxHEIGHT):"),
+        askText(QStringLiteral("Size of the picture (WIDTHxHEIGHT, WIDTH or xHEIGHT):"),
                 QStringLiteral("%1x%2").arg(suggested.width()).arg(suggested.height()));
     if (!typed)
         return;
-    const QStringList sides = typed->split(QLatin1Char('x'));
+    const std::optional<QSize> size = lv::parsePictureSize(*typed);
     QString error;
-    bool okWidth = false, okHeight = false;
-    const QSize size = sides.size() == 2 ? QSize(sides[0].trimmed().toInt(&okWidth), sides[1].trimmed().toInt(&okHeight))
-                                         : QSize();
-    if (!okWidth || !okHeight)
-        error = QStringLiteral("the size is WIDTHxHEIGHT, not \"%1\"").arg(*typed);
-    else if (exportShown(path, size, &error))
+    if (!size)
+        error = QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(*typed);
+    else if (exportShown(path, *size, &error))
         return statusBar()->showMessage(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
     QMessageBox::warning(this, QStringLiteral("lvview"), QStringLiteral("%1: %2").arg(path, error));
 }

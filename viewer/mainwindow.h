@@ -62,7 +62,8 @@ public:
     void setBackground(Background background);
 
     // Writes the entry shown as PNG (or any picture format Qt writes) or, for
-    // a file ending in .svg, SVG, at size; false with the reason in *error.
+    // a file ending in .svg, SVG, at size (a side of 0 follows the entry's
+    // proportions); false with the reason in *error.
     bool exportShown(const QString &path, QSize size, QString *error) const;
     // The picture of the entry shown at size, as export and copy make it.
     QImage shownPicture(QSize size) const;

@@ -576,6 +576,11 @@ TEST_F(Viewer, ExportsTheShownSlideAsPngAndSvg)
     ASSERT_EQ(lv::renderSlideSvg(slide->slide, size, Qt::white, &document), lv::DrawOutcome::Drawn);
     EXPECT_EQ(readTestFile(svg), document);
 
+    // A side left out follows the slide's proportions, as the tool's --size.
+    const QString wide = path(QStringLiteral("wide.png"));
+    ASSERT_TRUE(m_window->exportShown(wide, QSize(300, 0), &why)) << why.toStdString();
+    EXPECT_EQ(QImage(wide).size(), lv::slideImageSize(slide->slide, QSize(300, 0)));
+
     // A size past the core's limit is refused with its sentence.
     QString limit;
     ASSERT_FALSE(lv::pictureSizeAllowed(QSize(40000, 10), &limit));
