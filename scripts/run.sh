@@ -24,15 +24,16 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
 
 case "$job" in
     examples)
-        cmake --build build --target examples-png
+        # The library and the tool, which make and draw the examples; nothing else.
+        cmake --build build -j"$jobs" --target examples-png
         echo "Example slides rendered to PNG in build/examples/:"
         ls build/examples/*.png
         ;;
     test)
+        cmake --build build -j"$jobs"
         ctest --test-dir build --output-on-failure -j"$jobs"
         # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
         export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
