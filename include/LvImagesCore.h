@@ -622,6 +622,29 @@ LVIMAGES_EXPORT QString libraryEntryFileName(const LibraryListing &listing, cons
 // holds it.
 LVIMAGES_EXPORT QString distinctFileName(const QString &name, int index, QSet<QString> &taken);
 
+// One file an extraction writes.
+struct ExtractedFile {
+    int index = 0;   // the entry's position in the listing
+    QString path;    // in the directory
+    QString ownName; // the entry's own file name, which path's differs from
+                     // when an earlier entry of the extraction took it
+};
+// The files extracting entries writes, named and checked before anything is
+// written, so that a refusal can change nothing.
+struct ExtractionPlan {
+    std::vector<ExtractedFile> files; // in the order the entries were given
+    int failed = 0;                   // entries left out: they cannot be read
+    QString firstFailure;             // why the first of them was left out
+};
+// Plans extracting the entries at indexes (positions in listing, each once)
+// of the library open in library into directory: each named as
+// libraryEntryFileName names it, made distinct by distinctFileName, so that
+// no entry is dropped for a name another took. A bitmap's bytes are read to
+// name it, every other entry checked against the file's size; an entry that
+// fails is left out and counted. Nothing is written or made.
+LVIMAGES_EXPORT ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
+                                              const std::vector<int> &indexes, const QString &directory);
+
 // A contact sheet: every slide (and bitmap) of a library drawn into a cell of
 // a grid, in directory order, with its name centred under it.
 struct SheetLayout {

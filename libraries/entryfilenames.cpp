@@ -1,8 +1,10 @@
 // The names entries take as files outside their library: one rule for every
-// program that writes them out, so that extract, render and the viewer agree.
+// program that writes them out, so that extract, render and the viewer agree;
+// and the plan of an extraction, which extract and the viewer carry out.
 #include "LvImagesCore.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImageReader>
 
 namespace lv {
@@ -46,6 +48,31 @@ QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
         candidate = name.left(dot) + mark + name.mid(dot);
     taken.insert(candidate.toLower());
     return candidate;
+}
+
+ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing, const std::vector<int> &indexes,
+                              const QString &directory)
+{
+    ExtractionPlan plan;
+    QSet<QString> taken;
+    for (const int index : indexes) {
+        const LibraryEntry &entry = listing.entries.at(size_t(index));
+        // Only a bitmap's bytes are needed to name it (its format gives the
+        // extension); every other entry is checked against the file alone.
+        QByteArray bytes;
+        QString why;
+        const bool readable = entry.type == ImageType::Bitmap ? readLibraryEntryBytes(library, entry, &bytes, &why)
+                                                              : checkLibraryEntry(entry, library.size(), &why);
+        if (!readable) {
+            if (plan.failed++ == 0)
+                plan.firstFailure = why;
+            continue;
+        }
+        const QString ownName = libraryEntryFileName(listing, entry, bytes);
+        const QString name = distinctFileName(ownName, index, taken);
+        plan.files.push_back({index, QDir(directory).filePath(name), ownName});
+    }
+    return plan;
 }
 
 } // namespace v1

@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,46 @@ TEST_F(LibraryTool, ExtractGivesImageLibraryEntriesTheirKindsExtension)
 
 // render, info and dump give the same for a slide in a library as for the
 // same slide in a file of its own, whatever the files are called.
+// The core's plan, which extract and the viewer both carry out: every entry
+// named once, none dropped for a taken name, one that cannot be read left out
+// and counted, and nothing written.
+TEST(ExtractionPlan, NamesEveryEntryAndLeavesOutWhatCannotBeRead)
+{
+    QByteArray bytes = ImageLibraryBuilder()
+                           .entry("DOOR", 2, kDoor)
+                           .entry("Door", 2, kWall)
+                           .entry("PHOTO", 0, pngBytes(Qt::red, QSize(4, 3)))
+                           .entry("LOGO", 1, "metafile bytes")
+                           .entry("a/b", 2, kWindow)
+                           .entryClaiming("CUT", 2, 100000, kDoor)
+                           .build();
+    QBuffer library(&bytes);
+    ASSERT_TRUE(library.open(QIODevice::ReadOnly));
+    lv::LibraryListing listing;
+    QString why;
+    ASSERT_TRUE(lv::readLibraryListing(library, &listing, &why)) << why.toStdString();
+    QTemporaryDir scratch;
+    const QString directory = scratch.filePath(QStringLiteral("out"));
+    const lv::ExtractionPlan plan = lv::planExtraction(library, listing, {5, 4, 0, 1, 2, 3}, directory);
+    QStringList names, ownNames;
+    std::vector<int> indexes;
+    for (const lv::ExtractedFile &file : plan.files) {
+        EXPECT_EQ(QFileInfo(file.path).dir().path(), directory);
+        names << QFileInfo(file.path).fileName();
+        ownNames << file.ownName;
+        indexes.push_back(file.index);
+    }
+    EXPECT_EQ(names, QStringList({QStringLiteral("a_b.sld"), QStringLiteral("DOOR.sld"), QStringLiteral("Door~2.sld"),
+                                  QStringLiteral("PHOTO.png"), QStringLiteral("LOGO.wmf")}));
+    EXPECT_EQ(ownNames[2], QStringLiteral("Door.sld"));
+    EXPECT_EQ(indexes, std::vector<int>({4, 0, 1, 2, 3}));
+    EXPECT_EQ(plan.failed, 1);
+    QString cut;
+    EXPECT_FALSE(lv::checkLibraryEntry(listing.entries[5], bytes.size(), &cut));
+    EXPECT_EQ(plan.firstFailure, cut);
+    EXPECT_FALSE(QFileInfo::exists(directory));
+}
+
 TEST_F(LibraryTool, SlideCommandsTakeLibraryAndName)
 {
     const QString file = write(QStringLiteral("window.slb"), kWindow);

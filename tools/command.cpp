@@ -232,15 +232,21 @@ std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryList
     return chosen;
 }
 
-QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
-                      QSet<QString> &taken)
+void noticeRenamedEntry(const QString &library, const lv::LibraryListing &listing, int index, const QString &name,
+                        const QString &ownName)
 {
-    const QString name = lv::distinctFileName(ownName, index, taken);
     if (name != ownName)
         notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
                             .arg(index + 1)
                             .arg(listing.names().display(listing.entries[size_t(index)].name, lv::localeEncoding()),
                                  name, ownName));
+}
+
+QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,
+                      QSet<QString> &taken)
+{
+    const QString name = lv::distinctFileName(ownName, index, taken);
+    noticeRenamedEntry(library, listing, index, name, ownName);
     return name;
 }
 

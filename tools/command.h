@@ -94,6 +94,10 @@ int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, c
 // or ? every entry it matches (lv::parseEntryPattern).
 std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryListing &listing, const QStringList &typed);
 
+// A notice that entry index of library is written as name, not ownName, which
+// an earlier entry took; nothing when the two are the same.
+void noticeRenamedEntry(const QString &library, const lv::LibraryListing &listing, int index, const QString &name,
+                        const QString &ownName);
 // The file name for entry index of library: ownName made distinct, with a
 // notice when it had to be changed.
 QString entryFileName(const QString &library, const lv::LibraryListing &listing, int index, const QString &ownName,

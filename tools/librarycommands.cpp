@@ -165,54 +165,30 @@ int commandExtract(const QCommandLineParser &parser)
 
     // Every file is named, and checked against what is there, before the
     // directory is made or anything is written: a refusal changes nothing.
-    // No entry is dropped: one whose file name an earlier entry took (names
-    // that differ only in case, or only in bytes made safe, on a file system
-    // that may ignore case) is written under its name and its position.
-    struct Planned {
-        int index;
-        QString path;
-    };
-    std::vector<Planned> planned;
-    QSet<QString> written;
-    int failed = 0;
-    QString firstFailure;
+    const lv::ExtractionPlan plan = lv::planExtraction(file, listing, chosen, directory);
     QStringList outputs;
-    for (const int index : chosen) {
-        const lv::LibraryEntry &entry = listing.entries[size_t(index)];
-        // Only a bitmap's bytes are needed to name it (its format gives the
-        // extension); every other entry is checked against the file alone.
-        QByteArray bytes;
-        QString why;
-        const bool readable = entry.type == lv::ImageType::Bitmap ? lv::readLibraryEntryBytes(file, entry, &bytes, &why)
-                                                                  : lv::checkLibraryEntry(entry, file.size(), &why);
-        if (!readable) {
-            if (failed++ == 0)
-                firstFailure = why;
-            continue;
-        }
-        const QString name = entryFileName(library, listing, index, lv::libraryEntryFileName(listing, entry, bytes), written);
-        const QString path = QDir(directory).filePath(name);
-        refuseOverInputs(path, {library});
-        outputs << path;
-        planned.push_back({index, path});
+    for (const lv::ExtractedFile &planned : plan.files) {
+        noticeRenamedEntry(library, listing, planned.index, QFileInfo(planned.path).fileName(), planned.ownName);
+        refuseOverInputs(planned.path, {library});
+        outputs << planned.path;
     }
     refuseReplacingOrFail(parser, directory, outputs);
     if (!QDir().mkpath(directory))
         failWith(directory, QStringLiteral("it cannot be created"));
     // The bytes are read again rather than held: a library may be far larger
     // than the memory one would want to spend on it.
-    for (const Planned &entry : planned) {
+    for (const lv::ExtractedFile &planned : plan.files) {
         QByteArray bytes;
         QString why;
-        if (!lv::readLibraryEntryBytes(file, listing.entries[size_t(entry.index)], &bytes, &why))
+        if (!lv::readLibraryEntryBytes(file, listing.entries[size_t(planned.index)], &bytes, &why))
             failWith(library, why);
-        writeFileOrFail(entry.path, bytes);
-        out() << entry.path << '\n';
+        writeFileOrFail(planned.path, bytes);
+        out() << planned.path << '\n';
     }
-    if (failed == 1)
-        failWith(library, firstFailure);
-    if (failed > 1)
-        failWith(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(failed).arg(firstFailure));
+    if (plan.failed == 1)
+        failWith(library, plan.firstFailure);
+    if (plan.failed > 1)
+        failWith(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(plan.failed).arg(plan.firstFailure));
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QInputDialog>
@@ -559,25 +560,20 @@ bool MainWindow::extractSelected(const QString &directory, QStringList *written,
     }
     // Every file is named, and checked against what is there, before
     // anything is written, so that a refusal writes nothing.
-    struct Planned {
-        int row;
-        QString path;
-    };
-    std::vector<Planned> planned;
-    QSet<QString> taken;
-    QStringList existing;
-    for (const int row : selectedRows()) {
-        // Only a bitmap's name takes its format from its bytes.
-        const lv::LibraryEntry &entry = m_file->listing().entries.at(size_t(row));
-        QByteArray bytes;
-        if (entry.type == lv::ImageType::Bitmap && !m_file->readBytes(row, &bytes, error))
-            return false;
-        const QString name = lv::distinctFileName(lv::libraryEntryFileName(m_file->listing(), entry, bytes), row, taken);
-        const QString path = QDir(directory).filePath(name);
-        if (QFileInfo::exists(path))
-            existing << name;
-        planned.push_back({row, path});
+    QFile library(m_file->path());
+    if (!library.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("it cannot be opened: %1").arg(library.errorString());
+        return false;
     }
+    const lv::ExtractionPlan plan = lv::planExtraction(library, m_file->listing(), selectedRows(), directory);
+    if (plan.failed > 0) {
+        *error = plan.firstFailure;
+        return false;
+    }
+    QStringList existing;
+    for (const lv::ExtractedFile &planned : plan.files)
+        if (QFileInfo::exists(planned.path))
+            existing << QFileInfo(planned.path).fileName();
     if (!existing.isEmpty()
         && !confirm(QStringLiteral("%1 file(s) in %2 would be replaced, the first %3. Replace them?")
                         .arg(existing.size()).arg(QDir::toNativeSeparators(directory), existing.first()))) {
@@ -588,11 +584,12 @@ bool MainWindow::extractSelected(const QString &directory, QStringList *written,
         *error = QStringLiteral("%1 cannot be created").arg(directory);
         return false;
     }
-    for (const Planned &entry : planned) {
+    for (const lv::ExtractedFile &planned : plan.files) {
         QByteArray bytes;
-        if (!m_file->readBytes(entry.row, &bytes, error) || !lv::writeFileDurably(entry.path, bytes, error))
+        if (!lv::readLibraryEntryBytes(library, m_file->listing().entries.at(size_t(planned.index)), &bytes, error)
+            || !lv::writeFileDurably(planned.path, bytes, error))
             return false;
-        written->append(entry.path);
+        written->append(planned.path);
     }
     return true;
 }

@@ -641,6 +641,26 @@ TEST_F(Viewer, OpensAFileDroppedOnIt)
     EXPECT_EQ(labels(), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
 }
 
+// Every entry is checked before anything is written: one whose data runs past
+// the end of the file stops the extraction with its sentence, and no file or
+// directory is made.
+TEST_F(Viewer, AnEntryThatCannotBeReadStopsTheExtractionBeforeAnythingIsWritten)
+{
+    const QByteArray bytes = ImageLibraryBuilder().entry("DOOR", 2, kDoor).entryClaiming("CUT", 2, 100000, kWall).build();
+    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("icons.ilb"), bytes)));
+    m_window->entryList()->selectAll();
+    ASSERT_EQ(m_window->selectedRows().size(), 2u);
+    QStringList written;
+    QString why;
+    const QString out = path(QStringLiteral("out"));
+    EXPECT_FALSE(m_window->extractSelected(out, &written, &why));
+    QString cut;
+    EXPECT_FALSE(lv::checkLibraryEntry(m_window->openedFile().listing().entries.at(1), bytes.size(), &cut));
+    EXPECT_EQ(why, cut);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 TEST_F(Viewer, ExtractsSelectedEntriesByteForByteNamedAsTheToolNamesThem)
 {
     const QString plan = write(QStringLiteral("plan.slb"), SlideLibraryBuilder()
