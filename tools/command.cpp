@@ -372,6 +372,11 @@ void writePictureOrFail(const QString &path, const QImage &picture, const QByteA
         writePictureOrFail(path, picture);
         return;
     }
+    writeBinaryOrFail(path, encodedPictureOrFail(path, picture, format));
+}
+
+QByteArray encodedPictureOrFail(const QString &path, const QImage &picture, const QByteArray &format)
+{
     if (!QImageWriter::supportedImageFormats().contains(format))
         failWith(path, QStringLiteral("\"%1\" is not a picture format lvimages writes (give --format png, jpg, "
                                       "bmp, ...)").arg(QString::fromLatin1(format)));
@@ -380,7 +385,7 @@ void writePictureOrFail(const QString &path, const QImage &picture, const QByteA
     QImageWriter writer(&buffer, format);
     if (!writer.write(picture))
         failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
-    writeBinaryOrFail(path, buffer.data());
+    return buffer.data();
 }
 
 QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide)

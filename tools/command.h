@@ -170,6 +170,8 @@ QCommandLineOption formatOption();
 QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path);
 // The picture written in that format; "-" writes it to standard output.
 void writePictureOrFail(const QString &path, const QImage &picture, const QByteArray &format);
+// The picture's bytes in format, for path (named in a failure).
+QByteArray encodedPictureOrFail(const QString &path, const QImage &picture, const QByteArray &format);
 // WxH and a colour as options take them; a failure names the option.
 QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide);
 QColor parseColourOrFail(const QString &text);

@@ -5,7 +5,6 @@
 // output in place.
 #include "command.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 
@@ -52,14 +51,10 @@ int commandThumbnail(const QCommandLineParser &parser)
     QString why;
     if (!lv::renderThumbnail(input, side, &thumbnail, &why))
         failWith(input, why);
-    QBuffer png;
-    png.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&png, "png").write(thumbnail))
-        failWith(output, QStringLiteral("the thumbnail cannot be made a PNG picture"));
     // The file is the caller's: a thumbnail service makes it and reads the
     // picture back through the handle it keeps, which a file renamed over it
     // would never reach.
-    writeInPlaceOrFail(output, png.data());
+    writeInPlaceOrFail(output, encodedPictureOrFail(output, thumbnail, QByteArrayLiteral("png")));
     return 0;
 }
 
