@@ -26,11 +26,11 @@ if [ $# -gt 0 ]; then
     shift
     [ $# -gt 0 ] && targets=("$@")
 fi
-. scripts/packages.sh
-install_missing_packages clang libclang-rt-14-dev
+. scripts/setup.sh
+install_missing_packages clang libclang-rt-14-dev ninja-build mold
 
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ configure_tree "$build" \
     -DLVIMAGES_BUILD_FUZZERS=ON -DLVIMAGES_SANITIZE=ON -DBUILD_TESTING=OFF -DLVIMAGES_BUILD_EXAMPLES=OFF
 cmake --build "$build" --target fuzzers -j"$(nproc)"
 

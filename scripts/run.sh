@@ -11,19 +11,18 @@ case "$job" in
     *) echo "usage: scripts/run.sh examples|test" >&2; exit 2 ;;
 esac
 
-. scripts/packages.sh
-# shared-mime-info and desktop-file-utils for the tests of the desktop files,
-# tumbler and dbus for the test with a real thumbnail service;
-# xvfb, x11-utils and imagemagick for scripts/screenshot.sh.
-install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev \
+. scripts/setup.sh
+# ninja and mold for a faster build; shared-mime-info and desktop-file-utils
+# for the tests of the desktop files, tumbler and dbus for the test with a
+# real thumbnail service.
+install_missing_packages cmake ninja-build mold g++ pkg-config qtbase5-dev libqt5svg5-dev \
     libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-    fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus \
-    xvfb x11-utils imagemagick
+    fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_tree build
 
 case "$job" in
     examples)
@@ -39,7 +38,7 @@ case "$job" in
         export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
-        cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLVIMAGES_SANITIZE=ON
+        configure_tree build-sanitize -DLVIMAGES_SANITIZE=ON
         cmake --build build-sanitize -j"$jobs"
         ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
         # The libFuzzer build of every fuzz target, run once over its seeds and findings.

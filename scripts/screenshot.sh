@@ -12,7 +12,7 @@ output=${1:-docs/lvview.png}
 build=${BUILD_DIR:-build}
 entry=SAILBOAT
 
-. scripts/packages.sh
+. scripts/setup.sh
 install_missing_packages cmake make g++ pkg-config qtbase5-dev libqt5svg5-dev libuchardet-dev libicu-dev \
     fonts-dejavu-core fonts-wqy-microhei xvfb x11-utils imagemagick
 
