@@ -3,19 +3,18 @@
 #include "mainwindow.h"
 
 #include "entryinfo.h"
+#include "extraction.h"
+#include "pictureexport.h"
 #include "viewersettings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +27,6 @@
 #include <QStyle>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -36,44 +34,13 @@ namespace lvview {
 
 namespace {
 
-// The longest side copied to the clipboard or proposed for export, when the
-// entry's own size is larger.
-constexpr int kMaxCopiedSide = 4096;
-// A change of a small library takes far less; one still running is waiting.
-constexpr int kBusyAfterMilliseconds = 400;
-
 const char *const kEncodings[] = {"auto", "locale", "big5", "gbk", "shift_jis", "euc-kr", "windows-1252", "utf-8"};
-
-std::optional<lv::NameEncoding> encodingNamed(const QString &name)
-{
-    QString why;
-    return lv::NameEncoding::fromName(name, &why);
-}
-
-// A slide library's change picks its entry by position: names may repeat,
-// and a position picks exactly the row the user chose.
-QString positionSelector(int row)
-{
-    return QStringLiteral("#%1").arg(row + 1);
-}
-
-// Plain text in the typed form the core reads names in: a backslash, or a
-// leading "#" or "=", would otherwise read as an escape, a position or an
-// exact name. The core writes the text in the library's encoding.
-QString typedFromText(const QString &text)
-{
-    QString typed = text;
-    typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    if (typed.startsWith(QLatin1Char('#')) || typed.startsWith(QLatin1Char('=')))
-        typed.prepend(QLatin1Char('\\'));
-    return typed;
-}
 
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
-    , m_file(std::make_shared<OpenedFile>())
+    , m_library(new LibraryController(this))
 {
     setWindowTitle(QStringLiteral("lvview"));
     setAcceptDrops(true);
@@ -93,25 +60,30 @@ MainWindow::MainWindow(QWidget *parent)
     m_filter->setSourceModel(m_entries);
     buildLayout();
     buildMenus();
-    connect(&m_change, &QFutureWatcher<ChangeResult>::finished, this, &MainWindow::finishChange);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &MainWindow::fileChangedOnDisk);
-    m_busyTimer.setSingleShot(true);
-    m_busyTimer.setInterval(kBusyAfterMilliseconds);
-    connect(&m_busyTimer, &QTimer::timeout, this, [this] {
-        if (m_change.isRunning())
-            statusBar()->showMessage(QStringLiteral("Busy: another change of this library may hold it; "
-                                                    "waiting for it (up to %1 s)")
-                                         .arg(lv::libraryLockWaitMilliseconds() / 1000.0));
-    });
+    connectLibrary();
     restoreSettings();
     updateActions();
 }
 
-MainWindow::~MainWindow()
+// A change waits for the library's lock as long as another change holds it;
+// the window stays alive meanwhile and says what it waits for.
+void MainWindow::connectLibrary()
 {
-    // A change under way is let finish: it is written whole or not at all,
-    // and the window must not go while its worker reports to it.
-    m_change.waitForFinished();
+    connect(m_library, &LibraryController::reread, this, [this] { showRereadFile(selectedRows()); });
+    connect(m_library, &LibraryController::changed, this, &MainWindow::showRereadFile);
+    connect(m_library, &LibraryController::changeStarted, this, [this](const QString &what) {
+        statusBar()->showMessage(QStringLiteral("%1...").arg(what));
+        updateActions();
+    });
+    connect(m_library, &LibraryController::changeWaiting, this, [this] {
+        statusBar()->showMessage(QStringLiteral("Busy: another change of this library may hold it; "
+                                                "waiting for it (up to %1 s)")
+                                     .arg(lv::libraryLockWaitMilliseconds() / 1000.0));
+    });
+    connect(m_library, &LibraryController::changeFinished, this, [this] {
+        statusBar()->clearMessage();
+        updateActions();
+    });
 }
 
 void MainWindow::buildLayout()
@@ -256,9 +228,9 @@ void MainWindow::restoreSettings()
         resize(1200, 800);
     m_splitter->restoreState(settings.splitterState());
     setBackground(settings.background());
-    m_encodingName = settings.nameEncoding();
+    m_library->setNameEncoding(settings.nameEncoding());
     for (QAction *action : m_encodingGroup->actions())
-        action->setChecked(action->data().toString() == m_encodingName);
+        action->setChecked(action->data().toString() == m_library->nameEncodingName());
     m_recent = settings.recentFiles();
     fillRecentMenu();
 }
@@ -300,37 +272,20 @@ void MainWindow::fillRecentMenu()
     m_recentMenu->setEnabled(!m_recent.isEmpty());
 }
 
-// Reads path into a new OpenedFile that the list and the thumbnails then
-// show, and watches it; whether it opened.
-bool MainWindow::readFile(const QString &path)
-{
-    auto file = std::make_shared<OpenedFile>();
-    const bool opened = file->open(path, *encodingNamed(m_encodingName));
-    m_file = file;
-    m_entries->setFile(m_file);
-    m_fileNotice = m_file->message().isEmpty() ? QString()
-                                               : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), m_file->message());
-    watchFile();
-    return opened;
-}
-
 bool MainWindow::openFile(const QString &path, const QString &entry)
 {
-    const bool opened = readFile(path);
+    const bool opened = m_library->open(path);
+    m_entries->setFile(m_library->file());
     setWindowTitle(QStringLiteral("%1 - lvview").arg(QFileInfo(path).fileName()));
     if (opened)
         rememberRecent(path);
     bool shown = opened;
-    int row = m_file->entryCount() > 0 ? 0 : -1;
+    int row = openedFile().entryCount() > 0 ? 0 : -1;
     if (opened && !entry.isEmpty()) {
-        QString why;
-        const int found = m_file->find(entry, &why);
-        if (found < 0) {
-            m_fileNotice = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), why);
-            shown = false;
-        } else {
+        const int found = m_library->find(entry);
+        shown = found >= 0;
+        if (shown)
             row = found;
-        }
     }
     if (row >= 0)
         selectRow(row);
@@ -341,15 +296,16 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
     return shown;
 }
 
-void MainWindow::reopen(const std::vector<int> &select)
+// The file was read again: the list shows it through the filter typed, with
+// the rows select names selected (those the filter shows).
+void MainWindow::showRereadFile(const std::vector<int> &select)
 {
-    const QString filter = m_filterEdit->text();
-    readFile(m_file->path());
-    m_filter->setFilterText(filter);
+    m_entries->setFile(m_library->file());
+    m_filter->setFilterText(m_filterEdit->text());
     QItemSelection selection;
     int current = -1;
     for (const int row : select) {
-        if (row < 0 || row >= m_file->entryCount())
+        if (row < 0 || row >= openedFile().entryCount())
             continue;
         const QModelIndex index = m_filter->mapFromSource(m_entries->index(row));
         if (!index.isValid())
@@ -370,33 +326,15 @@ void MainWindow::reopen(const std::vector<int> &select)
     updateActions();
 }
 
-// Changes rename a new file over the library, so the path is watched again
-// after every read.
-void MainWindow::watchFile()
-{
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (!m_file->path().isEmpty() && QFileInfo::exists(m_file->path()))
-        m_watcher.addPath(m_file->path());
-}
-
-// Another program (lvimages, say) changed the file: it is read again, so
-// that neither the list nor a thumbnail shows what it no longer holds. Our
-// own changes read it again when they end.
-void MainWindow::fileChangedOnDisk()
-{
-    if (!m_change.isRunning())
-        reopen(selectedRows());
-}
-
 void MainWindow::showFileNotice()
 {
     QStringList lines;
-    if (!m_fileNotice.isEmpty())
-        lines << m_fileNotice;
+    const QString fileNotice = m_library->notice();
+    if (!fileNotice.isEmpty())
+        lines << fileNotice;
     // The file's notice names the first entry cut short; that one's own is
     // not said twice.
-    if (!m_entryNotice.isEmpty() && !m_fileNotice.contains(m_entryNotice))
+    if (!m_entryNotice.isEmpty() && !fileNotice.contains(m_entryNotice))
         lines << m_entryNotice;
     m_notice->setText(lines.join(QLatin1Char('\n')));
     m_notice->setVisible(!lines.isEmpty());
@@ -441,9 +379,9 @@ void MainWindow::selectRow(int row)
 void MainWindow::showCurrentEntry()
 {
     const int row = currentRow();
-    const EntryContent content = row >= 0 ? m_file->load(row) : EntryContent();
+    const EntryContent content = row >= 0 ? openedFile().load(row) : EntryContent();
     m_view->setContent(content);
-    m_info->setPlainText(row >= 0 ? describeEntry(*m_file, row, content) : QString());
+    m_info->setPlainText(row >= 0 ? describeEntry(openedFile(), row, content) : QString());
     m_entryNotice = entryNotice(content);
     showFileNotice();
     updateActions();
@@ -455,7 +393,7 @@ void MainWindow::updateActions()
     const bool drawable = content.kind == EntryContent::Kind::Slide || content.kind == EntryContent::Kind::Bitmap;
     for (QAction *action : qAsConst(m_entryActions))
         action->setEnabled(drawable);
-    const bool changeable = m_file->isLibrary() && !m_change.isRunning();
+    const bool changeable = openedFile().isLibrary() && !m_library->isChanging();
     for (QAction *action : qAsConst(m_changeActions))
         action->setEnabled(changeable);
 }
@@ -477,14 +415,11 @@ void MainWindow::setFilterText(const QString &text)
 
 void MainWindow::setNameEncoding(const QString &name)
 {
-    if (!encodingNamed(name))
+    if (!m_library->setNameEncoding(name))
         return;
-    m_encodingName = name;
     for (QAction *action : m_encodingGroup->actions())
         action->setChecked(action->data().toString() == name);
     ViewerSettings().setNameEncoding(name);
-    if (m_file->isLibrary())
-        reopen(selectedRows());
 }
 
 void MainWindow::setBackground(Background background)
@@ -496,211 +431,19 @@ void MainWindow::setBackground(Background background)
     ViewerSettings().setBackground(background);
 }
 
-QImage MainWindow::shownPicture(QSize size) const
-{
-    const EntryContent &content = m_view->content();
-    const QColor background = backgroundColour(m_view->background());
-    if (content.kind == EntryContent::Kind::Slide) {
-        QImage picture;
-        if (lv::renderSlideImage(content.slide->slide, size, background, &picture) == lv::DrawOutcome::Rejected)
-            return QImage();
-        return picture;
-    }
-    if (content.kind == EntryContent::Kind::Bitmap && lv::pictureSizeAllowed(size, nullptr))
-        return lv::fitBitmapImage(content.bitmap, size, background);
-    return QImage();
-}
-
-bool MainWindow::exportShown(const QString &path, QSize size, QString *error) const
-{
-    const EntryContent &content = m_view->content();
-    if (content.kind == EntryContent::Kind::Slide)
-        size = lv::slideImageSize(content.slide->slide, size);
-    else if (content.kind == EntryContent::Kind::Bitmap)
-        size = lv::bitmapImageSize(content.bitmap, size);
-    if (!lv::pictureSizeAllowed(size, error))
-        return false;
-    const bool svg = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-    if (svg) {
-        if (content.kind != EntryContent::Kind::Slide) {
-            *error = QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture");
-            return false;
-        }
-        QByteArray document;
-        if (lv::renderSlideSvg(content.slide->slide, size, backgroundColour(m_view->background()), &document)
-            == lv::DrawOutcome::Rejected) {
-            *error = QStringLiteral("the slide cannot be drawn");
-            return false;
-        }
-        return lv::writeFileDurably(path, document, error);
-    }
-    const QImage picture = shownPicture(size);
-    if (picture.isNull()) {
-        *error = QStringLiteral("the entry cannot be drawn");
-        return false;
-    }
-    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (!QImageWriter::supportedImageFormats().contains(format))
-        format = "png";
-    const auto encode = [&](QIODevice &device, QString *why) {
-        QImageWriter writer(&device, format);
-        if (writer.write(picture))
-            return true;
-        *why = writer.errorString();
-        return false;
-    };
-    return lv::writeFileDurably(path, encode, error);
-}
-
 bool MainWindow::extractSelected(const QString &directory, QStringList *written, QString *error)
 {
-    if (!m_file->isLibrary()) {
-        *error = QStringLiteral("only a library's entries are extracted");
-        return false;
-    }
-    // Every file is named, and checked against what is there, before
-    // anything is written, so that a refusal writes nothing.
-    QFile library(m_file->path());
-    if (!library.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("it cannot be opened: %1").arg(library.errorString());
-        return false;
-    }
-    const lv::ExtractionPlan plan = lv::planExtraction(library, m_file->listing(), selectedRows(), directory);
-    if (plan.failed > 0) {
-        *error = plan.firstFailure;
-        return false;
-    }
-    QStringList existing;
-    for (const lv::ExtractedFile &planned : plan.files)
-        if (QFileInfo::exists(planned.path))
-            existing << QFileInfo(planned.path).fileName();
-    if (!existing.isEmpty()
-        && !confirm(QStringLiteral("%1 file(s) in %2 would be replaced, the first %3. Replace them?")
-                        .arg(existing.size()).arg(QDir::toNativeSeparators(directory), existing.first()))) {
-        *error = QStringLiteral("nothing extracted: files would be replaced");
-        return false;
-    }
-    if (!QDir().mkpath(directory)) {
-        *error = QStringLiteral("%1 cannot be created").arg(directory);
-        return false;
-    }
-    for (const lv::ExtractedFile &planned : plan.files) {
-        QByteArray bytes;
-        if (!lv::readLibraryEntryBytes(library, m_file->listing().entries.at(size_t(planned.index)), &bytes, error)
-            || !lv::writeFileDurably(planned.path, bytes, error))
-            return false;
-        written->append(planned.path);
-    }
-    return true;
-}
-
-void MainWindow::runChange(const QString &what, std::function<ChangeResult()> change)
-{
-    if (m_change.isRunning() || !m_file->isLibrary())
-        return;
-    // A change waits for the library's lock as long as another change holds
-    // it; the window stays alive meanwhile and says what it waits for.
-    statusBar()->showMessage(QStringLiteral("%1...").arg(what));
-    m_change.setFuture(QtConcurrent::run(change));
-    m_busyTimer.start();
-    updateActions();
-}
-
-void MainWindow::finishChange()
-{
-    const ChangeResult result = m_change.result();
-    m_busyTimer.stop();
-    statusBar()->clearMessage();
-    reopen(result.ok ? result.select : selectedRows());
-    if (!result.ok) {
-        m_fileNotice = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_file->path()), result.error);
-        showFileNotice();
-    }
-    updateActions();
-    Q_EMIT changeFinished(result.ok, result.error);
-}
-
-void MainWindow::addFiles(const QStringList &files, int position)
-{
-    const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
-    const bool slideLibrary = m_file->kind() == FileKind::SlideLibrary;
-    const int count = m_file->entryCount();
-    std::vector<lv::NewLibraryEntry> entries;
-    for (const QString &path : files) {
-        lv::NewLibraryEntry entry;
-        entry.file = path;
-        entry.name = typedFromText(QFileInfo(path).completeBaseName());
-        if (!slideLibrary)
-            entry.type = lv::guessImageType(path).value_or(lv::ImageType::Bitmap);
-        entries.push_back(entry);
-    }
-    runChange(QStringLiteral("Adding"), [=]() {
-        ChangeResult result;
-        result.ok = lv::addLibraryEntries(library, entries, position, names, lv::ExistingName::Refused, &result.error);
-        const int first = position >= 1 && position <= count ? position - 1 : count;
-        for (int i = 0; i < int(entries.size()); ++i)
-            result.select.push_back(first + i);
-        return result;
-    });
-}
-
-void MainWindow::deleteSelected()
-{
-    std::vector<int> rows = selectedRows();
-    if (rows.empty() || !m_file->isLibrary())
-        return;
-    const QString question = rows.size() == 1
-        ? QStringLiteral("Delete entry \"%1\" from %2?").arg(m_file->label(rows.front()), QFileInfo(m_file->path()).fileName())
-        : QStringLiteral("Delete %1 entries from %2?").arg(rows.size()).arg(QFileInfo(m_file->path()).fileName());
-    if (!confirm(question))
-        return;
-    const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
-    const int remaining = m_file->entryCount() - int(rows.size());
-    const int after = rows.front();
-    QStringList selectors;
-    for (const int row : rows)
-        selectors << positionSelector(row);
-    runChange(QStringLiteral("Deleting"), [=]() {
-        ChangeResult result;
-        std::vector<QByteArray> deleted;
-        result.ok = lv::deleteLibraryEntries(library, selectors, names, &deleted, &result.error);
-        if (remaining > 0)
-            result.select.push_back(qMin(after, remaining - 1));
-        return result;
-    });
-}
-
-void MainWindow::renameCurrent(const QString &newName)
-{
-    const int row = currentRow();
-    if (row < 0 || !m_file->isLibrary())
-        return;
-    const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
-    runChange(QStringLiteral("Renaming"), [=]() {
-        ChangeResult result;
-        result.ok = lv::renameLibraryEntry(library, positionSelector(row), newName, names, &result.error);
-        result.select.push_back(row);
-        return result;
-    });
+    const auto mayReplace = [&](const QStringList &existing) {
+        return confirm(QStringLiteral("%1 file(s) in %2 would be replaced, the first %3. Replace them?")
+                           .arg(existing.size())
+                           .arg(QDir::toNativeSeparators(directory), existing.first()));
+    };
+    return extractEntries(openedFile(), selectedRows(), directory, mayReplace, written, error);
 }
 
 void MainWindow::moveCurrent(int delta)
 {
-    const int row = currentRow();
-    const int target = row + delta;
-    if (row < 0 || !m_file->isLibrary() || target < 0 || target >= m_file->entryCount())
-        return;
-    const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
-    runChange(QStringLiteral("Moving"), [=]() {
-        ChangeResult result;
-        result.ok = lv::moveLibraryEntries(library, positionSelector(row), target + 1, names, &result.error);
-        result.select.push_back(target);
-        return result;
-    });
+    m_library->moveEntry(currentRow(), delta);
 }
 
 void MainWindow::chooseAndOpen()
@@ -717,7 +460,7 @@ void MainWindow::chooseAndExport()
                                                       QStringLiteral("PNG picture (*.png);;SVG document (*.svg)"));
     if (path.isEmpty())
         return;
-    const QSize suggested = m_view->proposedPictureSize(kMaxCopiedSide);
+    const QSize suggested = proposedPictureSize(m_view->content());
     const std::optional<QString> typed =
         askText(QStringLiteral("Size of the picture (WIDTHxHEIGHT, WIDTH or xHEIGHT):"),
                 QStringLiteral("%1x%2").arg(suggested.width()).arg(suggested.height()));
@@ -727,14 +470,14 @@ void MainWindow::chooseAndExport()
     QString error;
     if (!size)
         error = QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(*typed);
-    else if (exportShown(path, *size, &error))
+    else if (exportPicture(m_view->content(), backgroundColour(m_view->background()), path, *size, &error))
         return statusBar()->showMessage(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
     QMessageBox::warning(this, QStringLiteral("lvview"), QStringLiteral("%1: %2").arg(path, error));
 }
 
 void MainWindow::copyShown()
 {
-    const QImage picture = shownPicture(m_view->proposedPictureSize(kMaxCopiedSide));
+    const QImage picture = copiedPicture(m_view->content(), backgroundColour(m_view->background()));
     if (!picture.isNull())
         QApplication::clipboard()->setImage(picture);
 }
@@ -758,23 +501,33 @@ void MainWindow::chooseAndAdd()
     if (files.isEmpty())
         return;
     const int row = currentRow();
-    addFiles(files, row >= 0 ? row + 2 : 0);
+    m_library->addFiles(files, row >= 0 ? row + 2 : 0);
 }
 
 void MainWindow::askAndRename()
 {
     const int row = currentRow();
-    if (row < 0 || !m_file->isLibrary())
+    const OpenedFile &file = openedFile();
+    if (row < 0 || !file.isLibrary())
         return;
     const std::optional<QString> name =
-        askText(QStringLiteral("New name for \"%1\":").arg(m_file->label(row)), m_file->typedName(row));
-    if (name && !name->isEmpty() && *name != m_file->typedName(row))
-        renameCurrent(*name);
+        askText(QStringLiteral("New name for \"%1\":").arg(file.label(row)), file.typedName(row));
+    if (name && !name->isEmpty() && *name != file.typedName(row))
+        m_library->renameEntry(row, *name);
 }
 
 void MainWindow::askAndDelete()
 {
-    deleteSelected();
+    const std::vector<int> rows = selectedRows();
+    const OpenedFile &file = openedFile();
+    if (rows.empty() || !file.isLibrary())
+        return;
+    const QString name = QFileInfo(file.path()).fileName();
+    const QString question = rows.size() == 1
+        ? QStringLiteral("Delete entry \"%1\" from %2?").arg(file.label(rows.front()), name)
+        : QStringLiteral("Delete %1 entries from %2?").arg(rows.size()).arg(name);
+    if (confirm(question))
+        m_library->deleteEntries(rows);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
