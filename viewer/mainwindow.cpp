@@ -18,23 +18,38 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStyle>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace lvview {
 
 namespace {
 
 const char *const kEncodings[] = {"auto", "locale", "big5", "gbk", "shift_jis", "euc-kr", "windows-1252", "utf-8"};
+
+// One of a group of checkable actions in menu, of which one is checked; it
+// carries its value as data.
+void addChoice(QMenu *menu, QActionGroup *group, const QString &text, const QVariant &value,
+               const std::function<void()> &chosen)
+{
+    QAction *action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setData(value);
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, group, chosen);
+}
+
+void checkChoice(QActionGroup *group, const QVariant &value)
+{
+    for (QAction *action : group->actions())
+        action->setChecked(action->data() == value);
+}
 
 } // namespace
 
@@ -56,8 +71,6 @@ MainWindow::MainWindow(QWidget *parent)
         return text;
     };
     m_entries = new EntryModel(this);
-    m_filter = new EntryFilterModel(this);
-    m_filter->setSourceModel(m_entries);
     buildLayout();
     buildMenus();
     connectLibrary();
@@ -101,24 +114,11 @@ void MainWindow::buildLayout()
     m_filterEdit->installEventFilter(this);
     connect(m_filterEdit, &QLineEdit::textChanged, this, &MainWindow::setFilterText);
 
-    m_list = new QListView(this);
-    m_list->setModel(m_filter);
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setMovement(QListView::Static);
-    m_list->setWrapping(true);
-    m_list->setFlow(QListView::LeftToRight);
-    // Uniform items let the view lay out any number of rows without asking
-    // for each one's picture: only rows in view are drawn, and so requested.
-    m_list->setUniformItemSizes(true);
-    m_list->setIconSize(m_entries->thumbnailSize());
-    m_list->setGridSize(m_entries->thumbnailSize() + QSize(24, 36));
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setWordWrap(true);
+    m_list = new EntryListView(m_entries, this);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::showCurrentEntry);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::updateActions);
     // The filter moving rows keeps the view on what is current.
-    connect(m_filter, &QAbstractItemModel::layoutChanged, this, &MainWindow::showCurrentEntry);
+    connect(m_list->filterModel(), &QAbstractItemModel::layoutChanged, this, &MainWindow::showCurrentEntry);
 
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
@@ -136,10 +136,7 @@ void MainWindow::buildLayout()
     m_splitter->addWidget(m_view);
     m_splitter->addWidget(m_info);
     m_splitter->setStretchFactor(1, 1);
-    // Room for two columns of thumbnails beside the scroll bar.
-    const int twoColumns = 2 * m_list->gridSize().width() + 2 * m_list->frameWidth()
-        + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) + 4;
-    m_splitter->setSizes({twoColumns, 640, 260});
+    m_splitter->setSizes({m_list->twoColumnsWidth(), 640, 260});
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -191,34 +188,20 @@ void MainWindow::buildMenus()
 
     QMenu *backgrounds = view->addMenu(QStringLiteral("&Background"));
     m_backgroundGroup = new QActionGroup(this);
-    for (Background background : {Background::Black, Background::White, Background::Transparent}) {
-        QAction *action = backgrounds->addAction(backgroundName(background));
-        action->setCheckable(true);
-        action->setData(int(background));
-        m_backgroundGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, background] { setBackground(background); });
-    }
-
+    for (Background background : {Background::Black, Background::White, Background::Transparent})
+        addChoice(backgrounds, m_backgroundGroup, backgroundName(background), int(background),
+                  [this, background] { setBackground(background); });
     QMenu *encodings = view->addMenu(QStringLiteral("Name &Encoding"));
     m_encodingGroup = new QActionGroup(this);
     for (const char *name : kEncodings) {
         const QString encoding = QString::fromLatin1(name);
-        QAction *action = encodings->addAction(encoding);
-        action->setCheckable(true);
-        action->setData(encoding);
-        m_encodingGroup->addAction(action);
-        connect(action, &QAction::triggered, this, [this, encoding] { setNameEncoding(encoding); });
+        addChoice(encodings, m_encodingGroup, encoding, encoding, [this, encoding] { setNameEncoding(encoding); });
     }
 
     QAction *grid = view->addAction(QStringLiteral("Entries as &Grid"));
     grid->setCheckable(true);
     grid->setChecked(true);
-    connect(grid, &QAction::toggled, this, [this](bool on) {
-        m_list->setViewMode(on ? QListView::IconMode : QListView::ListMode);
-        m_list->setGridSize(on ? m_entries->thumbnailSize() + QSize(24, 36) : QSize());
-        m_list->setIconSize(on ? m_entries->thumbnailSize() : QSize(48, 36));
-        m_list->setUniformItemSizes(true);
-    });
+    connect(grid, &QAction::toggled, m_list, &EntryListView::setGrid);
 }
 
 void MainWindow::restoreSettings()
@@ -229,8 +212,7 @@ void MainWindow::restoreSettings()
     m_splitter->restoreState(settings.splitterState());
     setBackground(settings.background());
     m_library->setNameEncoding(settings.nameEncoding());
-    for (QAction *action : m_encodingGroup->actions())
-        action->setChecked(action->data().toString() == m_library->nameEncodingName());
+    checkChoice(m_encodingGroup, m_library->nameEncodingName());
     m_recent = settings.recentFiles();
     fillRecentMenu();
 }
@@ -301,26 +283,8 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
 void MainWindow::showRereadFile(const std::vector<int> &select)
 {
     m_entries->setFile(m_library->file());
-    m_filter->setFilterText(m_filterEdit->text());
-    QItemSelection selection;
-    int current = -1;
-    for (const int row : select) {
-        if (row < 0 || row >= openedFile().entryCount())
-            continue;
-        const QModelIndex index = m_filter->mapFromSource(m_entries->index(row));
-        if (!index.isValid())
-            continue;
-        selection.select(index, index);
-        if (current < 0)
-            current = row;
-    }
-    if (current >= 0) {
-        m_list->selectionModel()->setCurrentIndex(m_filter->mapFromSource(m_entries->index(current)),
-                                                  QItemSelectionModel::ClearAndSelect);
-        m_list->selectionModel()->select(selection, QItemSelectionModel::Select);
-    } else if (m_filter->rowCount() > 0) {
-        m_list->setCurrentIndex(m_filter->index(0, 0));
-    }
+    m_list->filterModel()->setFilterText(m_filterEdit->text());
+    m_list->selectRows(select);
     showCurrentEntry();
     showFileNotice();
     updateActions();
@@ -345,34 +309,9 @@ QString MainWindow::notice() const
     return m_notice->text();
 }
 
-int MainWindow::rowAt(const QModelIndex &proxyIndex) const
-{
-    if (!proxyIndex.isValid())
-        return -1;
-    return m_filter->mapToSource(proxyIndex).row();
-}
-
-int MainWindow::currentRow() const
-{
-    return rowAt(m_list->currentIndex());
-}
-
-std::vector<int> MainWindow::selectedRows() const
-{
-    std::vector<int> rows;
-    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
-        rows.push_back(rowAt(index));
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty() && currentRow() >= 0)
-        rows.push_back(currentRow());
-    return rows;
-}
-
 void MainWindow::selectRow(int row)
 {
-    const QModelIndex index = m_filter->mapFromSource(m_entries->index(row));
-    if (index.isValid())
-        m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_list->setCurrentRow(row);
     showCurrentEntry();
 }
 
@@ -402,14 +341,7 @@ void MainWindow::setFilterText(const QString &text)
 {
     if (m_filterEdit->text() != text)
         m_filterEdit->setText(text);
-    const int row = currentRow();
-    m_filter->setFilterText(text);
-    // The entry shown stays when it still matches; else the first that does.
-    const QModelIndex kept = row >= 0 ? m_filter->mapFromSource(m_entries->index(row)) : QModelIndex();
-    if (kept.isValid())
-        m_list->setCurrentIndex(kept);
-    else if (m_filter->rowCount() > 0)
-        m_list->setCurrentIndex(m_filter->index(0, 0));
+    m_list->setFilterText(text);
     showCurrentEntry();
 }
 
@@ -417,8 +349,7 @@ void MainWindow::setNameEncoding(const QString &name)
 {
     if (!m_library->setNameEncoding(name))
         return;
-    for (QAction *action : m_encodingGroup->actions())
-        action->setChecked(action->data().toString() == name);
+    checkChoice(m_encodingGroup, name);
     ViewerSettings().setNameEncoding(name);
 }
 
@@ -426,8 +357,7 @@ void MainWindow::setBackground(Background background)
 {
     m_view->setBackground(background);
     m_entries->setThumbnailBackground(background == Background::White ? QColor(Qt::white) : QColor(Qt::black));
-    for (QAction *action : m_backgroundGroup->actions())
-        action->setChecked(Background(action->data().toInt()) == background);
+    checkChoice(m_backgroundGroup, int(background));
     ViewerSettings().setBackground(background);
 }
 

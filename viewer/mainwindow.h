@@ -6,7 +6,7 @@
 #ifndef LVVIEW_MAINWINDOW_H
 #define LVVIEW_MAINWINDOW_H
 
-#include "entrymodel.h"
+#include "entrylistview.h"
 #include "librarycontroller.h"
 #include "slideview.h"
 
@@ -19,7 +19,6 @@
 class QActionGroup;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -44,8 +43,8 @@ public:
     LibraryController *library() const { return m_library; }
     QString notice() const;
 
-    int currentRow() const;
-    std::vector<int> selectedRows() const;
+    int currentRow() const { return m_list->currentRow(); }
+    std::vector<int> selectedRows() const { return m_list->selectedRows(); }
     void selectRow(int row);
     void setFilterText(const QString &text);
     void setNameEncoding(const QString &name);
@@ -60,8 +59,8 @@ public:
     bool extractSelected(const QString &directory, QStringList *written, QString *error);
 
     EntryModel *entryModel() const { return m_entries; }
-    EntryFilterModel *filterModel() const { return m_filter; }
-    QListView *entryList() const { return m_list; }
+    EntryFilterModel *filterModel() const { return m_list->filterModel(); }
+    EntryListView *entryList() const { return m_list; }
     SlideView *slideView() const { return m_view; }
     QPlainTextEdit *infoPanel() const { return m_info; }
     QLineEdit *filterEdit() const { return m_filterEdit; }
@@ -85,7 +84,6 @@ private:
     void showCurrentEntry();
     void showRereadFile(const std::vector<int> &select);
     void updateActions();
-    int rowAt(const QModelIndex &proxyIndex) const;
 
     void chooseAndOpen();
     void chooseAndExport();
@@ -97,8 +95,7 @@ private:
 
     LibraryController *m_library = nullptr;
     EntryModel *m_entries = nullptr;
-    EntryFilterModel *m_filter = nullptr;
-    QListView *m_list = nullptr;
+    EntryListView *m_list = nullptr;
     QLineEdit *m_filterEdit = nullptr;
     SlideView *m_view = nullptr;
     QPlainTextEdit *m_info = nullptr;
