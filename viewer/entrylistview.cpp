@@ -1,6 +1,8 @@
-// The entry list: its layout, and the file's rows mapped through the filter.
+// The entry list: its layout, the file's rows mapped through the filter,
+// and the filter's line.
 #include "entrylistview.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 #include <algorithm>
@@ -113,6 +115,21 @@ void EntryListView::setFilterText(const QString &text)
         setCurrentIndex(kept);
     else if (m_filter->rowCount() > 0)
         setCurrentIndex(m_filter->index(0, 0));
+}
+
+FilterEdit::FilterEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+    setPlaceholderText(QStringLiteral("Filter names (* and ? as patterns)"));
+}
+
+void FilterEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && !text().isEmpty()) {
+        clear();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 } // namespace lvview

@@ -1,11 +1,13 @@
 // The window's list of entries: thumbnails in a grid (or small pictures
 // beside names), shown through the filter typed, and read and set by the
-// rows of the open file, whatever the filter hides.
+// rows of the open file, whatever the filter hides; and the line the filter
+// is typed in.
 #ifndef LVVIEW_ENTRYLISTVIEW_H
 #define LVVIEW_ENTRYLISTVIEW_H
 
 #include "entrymodel.h"
 
+#include <QLineEdit>
 #include <QListView>
 
 #include <vector>
@@ -43,6 +45,19 @@ private:
 
     EntryModel *m_entries;
     EntryFilterModel *m_filter;
+};
+
+// Names or patterns typed to filter the list; Escape clears it. (Qt's clear
+// button fades in with an animation that outlives a window closed while it
+// runs.)
+class FilterEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit FilterEdit(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace lvview

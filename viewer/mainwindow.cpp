@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "entryinfo.h"
+#include "noticebar.h"
 #include "extraction.h"
 #include "pictureexport.h"
 #include "viewersettings.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,7 +25,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
-
 
 namespace lvview {
 
@@ -101,17 +100,8 @@ void MainWindow::connectLibrary()
 
 void MainWindow::buildLayout()
 {
-    m_notice = new QLabel(this);
-    m_notice->setWordWrap(true);
-    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_notice->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5a3e00; padding: 6px; }"));
-    m_notice->hide();
-
-    m_filterEdit = new QLineEdit(this);
-    m_filterEdit->setPlaceholderText(QStringLiteral("Filter names (* and ? as patterns)"));
-    // Escape clears the filter. (Qt's clear button fades in with an
-    // animation that outlives a window closed while it runs.)
-    m_filterEdit->installEventFilter(this);
+    m_notice = new NoticeBar(this);
+    m_filterEdit = new FilterEdit(this);
     connect(m_filterEdit, &QLineEdit::textChanged, this, &MainWindow::setFilterText);
 
     m_list = new EntryListView(m_entries, this);
@@ -224,16 +214,6 @@ void MainWindow::saveSettings() const
     settings.setSplitterState(m_splitter->saveState());
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_filterEdit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !m_filterEdit->text().isEmpty()) {
-        m_filterEdit->clear();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     saveSettings();
@@ -292,16 +272,7 @@ void MainWindow::showRereadFile(const std::vector<int> &select)
 
 void MainWindow::showFileNotice()
 {
-    QStringList lines;
-    const QString fileNotice = m_library->notice();
-    if (!fileNotice.isEmpty())
-        lines << fileNotice;
-    // The file's notice names the first entry cut short; that one's own is
-    // not said twice.
-    if (!m_entryNotice.isEmpty() && !fileNotice.contains(m_entryNotice))
-        lines << m_entryNotice;
-    m_notice->setText(lines.join(QLatin1Char('\n')));
-    m_notice->setVisible(!lines.isEmpty());
+    m_notice->setNotices(m_library->notice(), m_entryNotice);
 }
 
 QString MainWindow::notice() const

@@ -17,13 +17,13 @@
 #include <vector>
 
 class QActionGroup;
-class QLabel;
-class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 
 namespace lvview {
+
+class NoticeBar;
 
 class MainWindow : public QMainWindow
 {
@@ -67,7 +67,6 @@ public:
     QStringList recentFiles() const { return m_recent; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -96,10 +95,10 @@ private:
     LibraryController *m_library = nullptr;
     EntryModel *m_entries = nullptr;
     EntryListView *m_list = nullptr;
-    QLineEdit *m_filterEdit = nullptr;
+    FilterEdit *m_filterEdit = nullptr;
     SlideView *m_view = nullptr;
     QPlainTextEdit *m_info = nullptr;
-    QLabel *m_notice = nullptr;
+    NoticeBar *m_notice = nullptr;
     QSplitter *m_splitter = nullptr;
     QMenu *m_recentMenu = nullptr;
     QActionGroup *m_backgroundGroup = nullptr;
