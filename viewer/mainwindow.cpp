@@ -1,5 +1,6 @@
 // The viewer's window: wiring the entry list, the view and the panel to the
-// opened file, and the menus to the core's exports and changes.
+// library controller, and the menus and dialogs to export, extraction and
+// the controller's changes.
 #include "mainwindow.h"
 
 #include "entryinfo.h"
@@ -203,8 +204,7 @@ void MainWindow::restoreSettings()
     setBackground(settings.background());
     m_library->setNameEncoding(settings.nameEncoding());
     checkChoice(m_encodingGroup, m_library->nameEncodingName());
-    m_recent = settings.recentFiles();
-    fillRecentMenu();
+    showRecentFiles(settings.recentFiles());
 }
 
 void MainWindow::saveSettings() const
@@ -220,14 +220,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void MainWindow::rememberRecent(const QString &path)
+void MainWindow::showRecentFiles(const QStringList &files)
 {
-    m_recent = ViewerSettings().rememberRecent(path);
-    fillRecentMenu();
-}
-
-void MainWindow::fillRecentMenu()
-{
+    m_recent = files;
     m_recentMenu->clear();
     for (const QString &path : qAsConst(m_recent))
         m_recentMenu->addAction(path, this, [this, path] { openFile(path); });
@@ -240,7 +235,7 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
     m_entries->setFile(m_library->file());
     setWindowTitle(QStringLiteral("%1 - lvview").arg(QFileInfo(path).fileName()));
     if (opened)
-        rememberRecent(path);
+        showRecentFiles(ViewerSettings().rememberRecent(path));
     bool shown = opened;
     int row = openedFile().entryCount() > 0 ? 0 : -1;
     if (opened && !entry.isEmpty()) {
@@ -339,7 +334,9 @@ bool MainWindow::extractSelected(const QString &directory, QStringList *written,
                            .arg(existing.size())
                            .arg(QDir::toNativeSeparators(directory), existing.first()));
     };
-    return extractEntries(openedFile(), selectedRows(), directory, mayReplace, written, error);
+    // Held: the file may be read again while the question is open.
+    const std::shared_ptr<const OpenedFile> file = m_library->file();
+    return extractEntries(*file, selectedRows(), directory, mayReplace, written, error);
 }
 
 void MainWindow::moveCurrent(int delta)
@@ -408,12 +405,13 @@ void MainWindow::chooseAndAdd()
 void MainWindow::askAndRename()
 {
     const int row = currentRow();
-    const OpenedFile &file = openedFile();
-    if (row < 0 || !file.isLibrary())
+    // Held: the file may be read again while the question is open.
+    const std::shared_ptr<const OpenedFile> file = m_library->file();
+    if (row < 0 || !file->isLibrary())
         return;
     const std::optional<QString> name =
-        askText(QStringLiteral("New name for \"%1\":").arg(file.label(row)), file.typedName(row));
-    if (name && !name->isEmpty() && *name != file.typedName(row))
+        askText(QStringLiteral("New name for \"%1\":").arg(file->label(row)), file->typedName(row));
+    if (name && !name->isEmpty() && *name != file->typedName(row))
         m_library->renameEntry(row, *name);
 }
 

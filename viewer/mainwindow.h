@@ -77,8 +77,7 @@ private:
     void connectLibrary();
     void restoreSettings();
     void saveSettings() const;
-    void rememberRecent(const QString &path);
-    void fillRecentMenu();
+    void showRecentFiles(const QStringList &files);
     void showFileNotice();
     void showCurrentEntry();
     void showRereadFile(const std::vector<int> &select);
