@@ -1,6 +1,6 @@
 // The viewer's window: the entry list with its filter, the entry drawn
 // large, and the information panel, with the menus that open, export,
-// extract and change libraries, wired to the parts that do it (the library
+// extract and change libraries, wired to the classes that do it (the library
 // controller, export and extraction). Questions to the user go through hooks
 // that a test may replace, so that every path runs without a person.
 #ifndef LVVIEW_MAINWINDOW_H

@@ -2,7 +2,7 @@
 // keyboard, zoom, what the view draws against the core's own picture,
 // thumbnails, copying, dropping, extraction, changes of a library from the
 // keys and menus, encodings of names, remembered settings and the command
-// line. The parts the window wires have tests of their own, without widgets.
+// line. What the window wires has tests of its own, without widgets.
 #include "mainwindow.h"
 #include "viewersettings.h"
 #include "viewerfixtures.h"

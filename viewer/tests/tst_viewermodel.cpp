@@ -1,4 +1,4 @@
-// The parts lvview's window wires, driven without widgets: the library
+// What lvview's window wires, driven without widgets: the library
 // controller (reading, following the file on disk, changes on a worker and
 // their signals), export and copy of the entry shown, and extraction.
 #include "extraction.h"
