@@ -1,6 +1,8 @@
 // Drawing the selected entry large, through the core, at any zoom.
 #include "slideview.h"
 
+#include "pictureexport.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -82,30 +84,7 @@ void SlideView::setBackground(Background background)
 
 QSize SlideView::naturalSize() const
 {
-    switch (m_content.kind) {
-    case EntryContent::Kind::Slide: {
-        const lv::SlideHeader header = lv::slideHeader(m_content.slide->slide);
-        if (header.highX <= 0 || header.highY <= 0)
-            return QSize();
-        // One dot to one pixel: the whole picture the view draws in parts,
-        // which may pass the limit of a picture drawn at once.
-        return lv::slideImageSize(m_content.slide->slide, QSize(header.highX, 0));
-    }
-    case EntryContent::Kind::Bitmap:
-        return m_content.bitmap.size();
-    default:
-        return QSize();
-    }
-}
-
-QSize SlideView::proposedPictureSize(int maxSide) const
-{
-    const QSize natural = naturalSize();
-    if (m_content.kind == EntryContent::Kind::Slide && !natural.isEmpty())
-        return lv::slideImageSizeWithin(m_content.slide->slide, natural.boundedTo(QSize(maxSide, maxSide)));
-    if (qMax(natural.width(), natural.height()) > maxSide)
-        return natural.scaled(maxSide, maxSide, Qt::KeepAspectRatio);
-    return natural;
+    return naturalPictureSize(m_content);
 }
 
 QSize SlideView::displayedSize() const

@@ -42,13 +42,8 @@ public:
     // picture), and where in the widget it was drawn.
     QImage renderedPicture() const { return m_rendered; }
     QRect renderedRect() const { return m_renderedRect; }
-    // The size of the entry at one to one: a slide's highX wide, a bitmap's
-    // own size; empty when there is nothing to draw.
+    // The size of the entry at one to one, as naturalPictureSize gives it.
     QSize naturalSize() const;
-    // The size export and copy propose: the natural size, its longer side
-    // held to maxSide; a slide's in the core's proportions and within the
-    // limit of a picture drawn at once.
-    QSize proposedPictureSize(int maxSide) const;
     QSize sizeHint() const override { return QSize(640, 480); }
 
 public Q_SLOTS:

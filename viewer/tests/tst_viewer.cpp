@@ -1,9 +1,11 @@
 // lvview driven as a person would, headless: files of each kind opened, the
 // keyboard, zoom, what the view draws against the core's own picture,
-// thumbnails, exports, extraction, changes of a library through the core,
-// encodings of names, remembered settings and the command line.
+// thumbnails, copying, dropping, extraction, changes of a library from the
+// keys and menus, encodings of names, remembered settings and the command
+// line. What the window wires has tests of its own, without widgets.
 #include "mainwindow.h"
 #include "viewersettings.h"
+#include "viewerfixtures.h"
 
 #include "librarybuilder.h"
 #include "namedrows.h"
@@ -34,49 +36,9 @@
 #include <memory>
 
 using namespace lvview;
+using namespace viewertest;
 
 namespace {
-
-const QByteArray kDoor = SlideBuilder(400, 300).colour(1).vector(0, 0, 399, 299).vector(0, 299, 399, 0).end().build();
-const QByteArray kWall = SlideBuilder(400, 300).colour(2).fill(3, 0).vector(50, 50, 350, 50).vector(350, 50, 350, 250).end().build();
-const QByteArray kWindow = SlideBuilder(300, 300, true).colour(5).vector(0, 150, 299, 150).vector(10, 0, 290, 299).end().build();
-// A slide whose last record runs past the end of its data.
-const QByteArray kCutSlide = SlideBuilder(400, 300).colour(3).vector(0, 0, 399, 299).offset(1, 1, 1, 1).build();
-
-constexpr int kWait = 30000;
-
-QByteArray pngBytes(QColor colour, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    for (int x = 0; x < size.width(); ++x)
-        image.setPixel(x, x % size.height(), qRgb(0, 200, 60));
-    return encoded(image, "PNG");
-}
-
-QByteArray placeableMetafile()
-{
-    return QByteArray("\xd7\xcd\xc6\x9a", 4) + QByteArray(18, '\x01');
-}
-
-QImage corePicture(const QByteArray &slideBytes, QSize size, QColor background)
-{
-    const std::unique_ptr<C_SLD> slide = slideFrom(slideBytes);
-    QImage picture;
-    EXPECT_NE(lv::renderSlideImage(slide->slide, size, background, &picture), lv::DrawOutcome::Rejected);
-    return picture;
-}
-
-QStringList coreLabels(const QString &library)
-{
-    lv::LibraryListing listing;
-    QString why;
-    EXPECT_TRUE(lv::readLibraryListingFile(library, &listing, &why)) << why.toStdString();
-    QStringList labels;
-    for (const lv::LibraryEntry &entry : listing.entries)
-        labels << listing.names().label(entry.name);
-    return labels;
-}
 
 class Viewer : public ScratchDirTest
 {
@@ -118,7 +80,7 @@ protected:
     // Starts a change and waits for its end; its verdict.
     bool change(const std::function<void()> &start)
     {
-        QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
+        QSignalSpy finished(m_window->library(), &LibraryController::changeFinished);
         start();
         if (finished.isEmpty() && !finished.wait(kWait))
             return false;
@@ -138,7 +100,7 @@ protected:
 
 QString slideLibrary(const Viewer &, const QString &path)
 {
-    writeTestFile(path, SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("WINDOW", kWindow).build());
+    writeTestFile(path, threeSlideLibrary());
     return path;
 }
 
@@ -148,8 +110,7 @@ QString slideLibrary(const Viewer &, const QString &path)
 TEST_F(Viewer, OpensEachKindOfFileAndListsItsEntries)
 {
     const QString slide = write(QStringLiteral("door.sld"), kDoor);
-    const QString plan = write(QStringLiteral("plan.slb"),
-                               SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("WINDOW", kWindow).build());
+    const QString plan = write(QStringLiteral("plan.slb"), threeSlideLibrary());
     const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
                                                                 .entry("PHOTO", 0, pngBytes(Qt::red, QSize(40, 30)))
                                                                 .entry("NOTE", 1, placeableMetafile())
@@ -557,51 +518,7 @@ TEST_F(Viewer, PicturesOfAFileThatChangedAreDropped)
 }
 
 // ---------------------------------------------------------------------------
-// Export and extraction
-
-TEST_F(Viewer, ExportsTheShownSlideAsPngAndSvg)
-{
-    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("door.sld"), kDoor)));
-    m_window->setBackground(Background::White);
-    QString why;
-    const QSize size(320, 240);
-    const QString png = path(QStringLiteral("door.png"));
-    ASSERT_TRUE(m_window->exportShown(png, size, &why)) << why.toStdString();
-    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), corePicture(kDoor, size, Qt::white));
-
-    const QString svg = path(QStringLiteral("door.svg"));
-    ASSERT_TRUE(m_window->exportShown(svg, size, &why)) << why.toStdString();
-    const std::unique_ptr<C_SLD> slide = slideFrom(kDoor);
-    QByteArray document;
-    ASSERT_EQ(lv::renderSlideSvg(slide->slide, size, Qt::white, &document), lv::DrawOutcome::Drawn);
-    EXPECT_EQ(readTestFile(svg), document);
-
-    // A side left out follows the slide's proportions, as the tool's --size.
-    const QString wide = path(QStringLiteral("wide.png"));
-    ASSERT_TRUE(m_window->exportShown(wide, QSize(300, 0), &why)) << why.toStdString();
-    EXPECT_EQ(QImage(wide).size(), lv::slideImageSize(slide->slide, QSize(300, 0)));
-
-    // A size past the core's limit is refused with its sentence.
-    QString limit;
-    ASSERT_FALSE(lv::pictureSizeAllowed(QSize(40000, 10), &limit));
-    EXPECT_FALSE(m_window->exportShown(path(QStringLiteral("huge.png")), QSize(40000, 10), &why));
-    EXPECT_EQ(why, limit);
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("huge.png"))));
-}
-
-TEST_F(Viewer, ExportsABitmapAsAPictureOnly)
-{
-    const QByteArray png = pngBytes(Qt::yellow, QSize(30, 60));
-    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("pics.ilb"), ImageLibraryBuilder().entry("PHOTO", 0, png).build())));
-    QString why;
-    const QString out = path(QStringLiteral("photo.png"));
-    ASSERT_TRUE(m_window->exportShown(out, QSize(100, 100), &why)) << why.toStdString();
-    QImage bitmap;
-    ASSERT_TRUE(bitmap.loadFromData(png));
-    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), lv::fitBitmapImage(bitmap, QSize(100, 100), Qt::black));
-    EXPECT_FALSE(m_window->exportShown(path(QStringLiteral("photo.svg")), QSize(100, 100), &why));
-    EXPECT_EQ(why, QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture"));
-}
+// Copy, drop and extraction
 
 TEST_F(Viewer, CopiesTheShownPictureAtItsOwnSize)
 {
@@ -611,20 +528,6 @@ TEST_F(Viewer, CopiesTheShownPictureAtItsOwnSize)
     const QSize size = lv::slideImageSize(slide->slide, 400);
     EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
               corePicture(kWall, size, Qt::black));
-}
-
-// One dot to one pixel, a slide 1000 x 65535 dots is past the picture limit;
-// what copy and export propose is the core's size within it.
-TEST_F(Viewer, CopiesATallSlideAtASizeWithinThePictureLimit)
-{
-    const QByteArray tall = SlideBuilder(1000, 65535).colour(2).vector(0, 0, 1000, 65535).end().build();
-    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("tall.sld"), tall)));
-    const std::unique_ptr<C_SLD> slide = slideFrom(tall);
-    ASSERT_FALSE(lv::pictureSizeAllowed(m_window->slideView()->naturalSize(), nullptr));
-    const QSize proposed = m_window->slideView()->proposedPictureSize(4096);
-    EXPECT_EQ(proposed, lv::slideImageSizeWithin(slide->slide, QSize(4096, 4096)));
-    m_window->copyShown();
-    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), corePicture(tall, proposed, Qt::black));
 }
 
 TEST_F(Viewer, OpensAFileDroppedOnIt)
@@ -639,26 +542,6 @@ TEST_F(Viewer, OpensAFileDroppedOnIt)
     QApplication::sendEvent(m_window.get(), &drop);
     EXPECT_EQ(m_window->openedFile().path(), plan);
     EXPECT_EQ(labels(), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
-}
-
-// Every entry is checked before anything is written: one whose data runs past
-// the end of the file stops the extraction with its sentence, and no file or
-// directory is made.
-TEST_F(Viewer, AnEntryThatCannotBeReadStopsTheExtractionBeforeAnythingIsWritten)
-{
-    const QByteArray bytes = ImageLibraryBuilder().entry("DOOR", 2, kDoor).entryClaiming("CUT", 2, 100000, kWall).build();
-    ASSERT_TRUE(m_window->openFile(write(QStringLiteral("icons.ilb"), bytes)));
-    m_window->entryList()->selectAll();
-    ASSERT_EQ(m_window->selectedRows().size(), 2u);
-    QStringList written;
-    QString why;
-    const QString out = path(QStringLiteral("out"));
-    EXPECT_FALSE(m_window->extractSelected(out, &written, &why));
-    QString cut;
-    EXPECT_FALSE(lv::checkLibraryEntry(m_window->openedFile().listing().entries.at(1), bytes.size(), &cut));
-    EXPECT_EQ(why, cut);
-    EXPECT_TRUE(written.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(out));
 }
 
 TEST_F(Viewer, ExtractsSelectedEntriesByteForByteNamedAsTheToolNamesThem)
@@ -685,14 +568,16 @@ TEST_F(Viewer, ExtractsSelectedEntriesByteForByteNamedAsTheToolNamesThem)
         EXPECT_EQ(readTestFile(QDir(mine).filePath(file)), readTestFile(QDir(theirs).filePath(file))) << file.toStdString();
 
     // Files already there are replaced only when the user says so.
+    const QString first = QDir(mine).filePath(files.first());
+    writeTestFile(first, "mine");
     m_answer = false;
-    written.clear();
-    const QByteArray before = readTestFile(QDir(mine).filePath(files.first()));
-    writeTestFile(QDir(mine).filePath(files.first()), "mine");
     EXPECT_FALSE(m_window->extractSelected(mine, &written, &why));
-    EXPECT_EQ(readTestFile(QDir(mine).filePath(files.first())), QByteArray("mine"));
-    EXPECT_EQ(m_questions.size(), 1);
-    Q_UNUSED(before);
+    EXPECT_EQ(readTestFile(first), QByteArray("mine"));
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.first().startsWith(QStringLiteral("3 file(s) in "))) << m_questions.first().toStdString();
+    m_answer = true;
+    ASSERT_TRUE(m_window->extractSelected(mine, &written, &why)) << why.toStdString();
+    EXPECT_EQ(readTestFile(first), readTestFile(QDir(theirs).filePath(files.first())));
 }
 
 // ---------------------------------------------------------------------------
@@ -720,7 +605,7 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     const QStringList original = labels();
 
     // Added at position 2, and selected there.
-    ASSERT_TRUE(change([&] { m_window->addFiles({added}, 2); }));
+    ASSERT_TRUE(change([&] { m_window->library()->addFiles({added}, 2); }));
     EXPECT_EQ(labels(), coreLabels(library));
     EXPECT_EQ(labels().size(), original.size() + 1);
     EXPECT_EQ(m_window->currentRow(), 1);
@@ -736,7 +621,7 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     EXPECT_EQ(m_window->currentRow(), 1);
 
     // Moved down a place.
-    ASSERT_TRUE(change([&] { m_window->moveCurrent(1); }));
+    ASSERT_TRUE(change([&] { QTest::keyClick(m_window->entryList(), Qt::Key_Down, Qt::ControlModifier); }));
     EXPECT_EQ(labels(), coreLabels(library));
     EXPECT_EQ(labels().at(2), row.storedAs);
     EXPECT_EQ(m_window->currentRow(), 2);
@@ -747,7 +632,7 @@ TEST_P(Edits, GoThroughTheCoreAndTheListFollows)
     press(Qt::Key_Delete);
     EXPECT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.first().contains(row.storedAs)) << m_questions.first().toStdString();
-    EXPECT_FALSE(m_window->isChanging());
+    EXPECT_FALSE(m_window->library()->isChanging());
     EXPECT_EQ(readTestFile(library), before);
 
     // Accepted, the entry goes and the row after it is selected.
@@ -775,7 +660,7 @@ TEST_F(Viewer, DeletesTheSelectedEntriesInOneChange)
 
 const EditRow kEditRows[] = {
     {"SlideLibrary", "plan.slb",
-     SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("WINDOW", kWindow).build(), kWall,
+     threeSlideLibrary(), kWall,
      QStringLiteral("gate"), QStringLiteral("GATE")},
     {"ImageLibrary", "pics.ilb",
      ImageLibraryBuilder().entry("DOOR", 2, kDoor).entry("PHOTO", 0, pngBytes(Qt::red, QSize(8, 8))).entry("WINDOW", 2, kWindow).build(),
@@ -790,7 +675,7 @@ TEST_F(Viewer, AddsAFileUnderItsNameAsText)
     const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
     ASSERT_TRUE(m_window->openFile(plan));
     const QString odd = write(QStringLiteral("#1 a\\b.sld"), kWall);
-    ASSERT_TRUE(change([&] { m_window->addFiles({odd}, 0); }));
+    ASSERT_TRUE(change([&] { m_window->library()->addFiles({odd}, 0); }));
     EXPECT_EQ(labels(), coreLabels(plan));
     EXPECT_EQ(labels().last(), QStringLiteral("#1 A\\B"));
     EXPECT_EQ(m_window->currentRow(), 3);
@@ -801,8 +686,9 @@ TEST_F(Viewer, ARefusedChangeShowsTheCoresSentenceAndChangesNothing)
     const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
     ASSERT_TRUE(m_window->openFile(plan));
     const QByteArray before = readTestFile(plan);
-    QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
-    m_window->renameCurrent(QStringLiteral("wall"));
+    QSignalSpy finished(m_window->library(), &LibraryController::changeFinished);
+    m_typed = QStringLiteral("wall");
+    press(Qt::Key_F2);
     ASSERT_TRUE(finished.wait(kWait));
     EXPECT_FALSE(finished.first().at(0).toBool());
     const QString sentence = finished.first().at(1).toString();
@@ -820,10 +706,11 @@ TEST_F(Viewer, ABusyLibraryLeavesTheWindowUsable)
     ASSERT_TRUE(m_window->openFile(plan));
     QLockFile lock(plan + QStringLiteral(".lock"));
     ASSERT_TRUE(lock.tryLock(0));
-    QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
+    QSignalSpy finished(m_window->library(), &LibraryController::changeFinished);
     QSignalSpy message(m_window->statusBar(), &QStatusBar::messageChanged);
-    m_window->renameCurrent(QStringLiteral("GATE"));
-    EXPECT_TRUE(m_window->isChanging());
+    m_typed = QStringLiteral("GATE");
+    press(Qt::Key_F2);
+    EXPECT_TRUE(m_window->library()->isChanging());
     while (!m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Busy:")))
         ASSERT_TRUE(message.wait(kWait));
     // The interface thread goes on: the list still moves while the change waits.
@@ -835,26 +722,6 @@ TEST_F(Viewer, ABusyLibraryLeavesTheWindowUsable)
     EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
     EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("GATE"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
     EXPECT_EQ(labels(), coreLabels(plan));
-}
-
-// A change that gives up waiting shows the core's sentence.
-TEST_F(Viewer, AChangeThatWaitsTooLongSaysWhy)
-{
-    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
-    ASSERT_TRUE(m_window->openFile(plan));
-    QLockFile lock(plan + QStringLiteral(".lock"));
-    ASSERT_TRUE(lock.tryLock(0));
-    const int wait = lv::libraryLockWaitMilliseconds();
-    lv::setLibraryLockWaitMilliseconds(0);
-    QSignalSpy finished(m_window.get(), &MainWindow::changeFinished);
-    m_window->renameCurrent(QStringLiteral("GATE"));
-    ASSERT_TRUE(finished.wait(kWait));
-    lv::setLibraryLockWaitMilliseconds(wait);
-    EXPECT_FALSE(finished.first().at(0).toBool());
-    const QString sentence = finished.first().at(1).toString();
-    EXPECT_TRUE(sentence.contains(QStringLiteral("another change"))) << sentence.toStdString();
-    EXPECT_TRUE(m_window->notice().contains(sentence)) << m_window->notice().toStdString();
-    EXPECT_EQ(coreLabels(plan), QStringList({QStringLiteral("DOOR"), QStringLiteral("WALL"), QStringLiteral("WINDOW")}));
 }
 
 // Another program changes the library: the window reads it again.

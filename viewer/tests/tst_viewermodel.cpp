@@ -1,0 +1,377 @@
+// What lvview's window wires, driven without widgets: the library
+// controller (reading, following the file on disk, changes on a worker and
+// their signals), export and copy of the entry shown, and extraction.
+#include "extraction.h"
+#include "librarycontroller.h"
+#include "pictureexport.h"
+#include "viewerfixtures.h"
+
+#include "librarybuilder.h"
+#include "namedrows.h"
+#include "qtprinters.h"
+#include "testhelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace lvview;
+using namespace viewertest;
+
+namespace {
+
+EntryContent loadedEntry(const QString &path, int row)
+{
+    OpenedFile file;
+    EXPECT_TRUE(file.open(path, lv::NameEncoding::automatic())) << file.message().toStdString();
+    return file.load(row);
+}
+
+EntryContent bitmapEntry(QSize size)
+{
+    EntryContent content;
+    content.kind = EntryContent::Kind::Bitmap;
+    content.bitmap = QImage(size, QImage::Format_RGB32);
+    content.bitmap.fill(Qt::darkYellow);
+    return content;
+}
+
+// ---------------------------------------------------------------------------
+// The library controller
+
+class ViewerLibraryController : public ScratchDirTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchDirTest::SetUp();
+        m_library = write(QStringLiteral("plan.slb"), threeSlideLibrary());
+        ASSERT_TRUE(m_controller.open(m_library)) << m_controller.notice().toStdString();
+    }
+
+    QStringList labels() const
+    {
+        QStringList shown;
+        const std::shared_ptr<const OpenedFile> file = m_controller.file();
+        for (int row = 0; row < file->entryCount(); ++row)
+            shown << file->label(row);
+        return shown;
+    }
+
+    LibraryController m_controller;
+    QString m_library;
+};
+
+using Labels = QStringList;
+
+struct ChangeRow {
+    const char *name;
+    std::function<void(LibraryController &, const QString &porch, const QString &odd)> start;
+    QString what;
+    Labels labels;
+    std::vector<int> select;
+};
+using lvtest::operator<<;
+
+class ViewerLibraryChanges : public ViewerLibraryController, public ::testing::WithParamInterface<ChangeRow>
+{
+};
+
+// Each change runs on a worker, says it started, reads the file again when it
+// ends and names the rows to select.
+TEST_P(ViewerLibraryChanges, RunOnAWorkerAndNameTheRowsToSelect)
+{
+    const ChangeRow &row = GetParam();
+    const QString porch = write(QStringLiteral("porch.sld"), kWall);
+    // A file's name is the new entry's name as text: a leading "#", or a
+    // backslash, is a character of it, never a position or an escape.
+    const QString odd = write(QStringLiteral("#1 a\\b.sld"), kWindow);
+    QSignalSpy started(&m_controller, &LibraryController::changeStarted);
+    QSignalSpy changed(&m_controller, &LibraryController::changed);
+    QSignalSpy reread(&m_controller, &LibraryController::reread);
+    QSignalSpy finished(&m_controller, &LibraryController::changeFinished);
+    row.start(m_controller, porch, odd);
+    EXPECT_TRUE(m_controller.isChanging());
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().at(0).toString(), row.what);
+    ASSERT_TRUE(finished.wait(kWait));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_FALSE(m_controller.isChanging());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).value<std::vector<int>>(), row.select);
+    EXPECT_TRUE(reread.isEmpty());
+    EXPECT_EQ(coreLabels(m_library), row.labels);
+    EXPECT_EQ(labels(), row.labels);
+    EXPECT_EQ(m_controller.notice(), QString());
+}
+
+const QString kDoorName = QStringLiteral("DOOR"), kWallName = QStringLiteral("WALL"),
+              kWindowName = QStringLiteral("WINDOW");
+const ChangeRow kChangeRows[] = {
+    {"AddAtAPosition", [](LibraryController &c, const QString &porch, const QString &) { c.addFiles({porch}, 2); },
+     QStringLiteral("Adding"), {kDoorName, QStringLiteral("PORCH"), kWallName, kWindowName}, {1}},
+    {"AddTwoAppendedNamesAsText",
+     [](LibraryController &c, const QString &porch, const QString &odd) { c.addFiles({porch, odd}, 0); },
+     QStringLiteral("Adding"), {kDoorName, kWallName, kWindowName, QStringLiteral("PORCH"), QStringLiteral("#1 A\\B")},
+     {3, 4}},
+    {"DeleteFirstAndLast", [](LibraryController &c, const QString &, const QString &) { c.deleteEntries({2, 0}); },
+     QStringLiteral("Deleting"), {kWallName}, {0}},
+    {"DeleteTheLastRowSelectsTheOneBefore",
+     [](LibraryController &c, const QString &, const QString &) { c.deleteEntries({2}); }, QStringLiteral("Deleting"),
+     {kDoorName, kWallName}, {1}},
+    {"RenameByPosition", [](LibraryController &c, const QString &, const QString &) { c.renameEntry(1, QStringLiteral("gate")); },
+     QStringLiteral("Renaming"), {kDoorName, QStringLiteral("GATE"), kWindowName}, {1}},
+    {"MoveDown", [](LibraryController &c, const QString &, const QString &) { c.moveEntry(0, 1); },
+     QStringLiteral("Moving"), {kWallName, kDoorName, kWindowName}, {1}},
+    {"MoveUp", [](LibraryController &c, const QString &, const QString &) { c.moveEntry(2, -1); },
+     QStringLiteral("Moving"), {kDoorName, kWindowName, kWallName}, {1}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ViewerLibraryChanges, ::testing::ValuesIn(kChangeRows), lvtest::RowName());
+
+// A change with nothing to do, or of a file that is no library, never starts.
+TEST_F(ViewerLibraryController, ChangesWithNothingToDoArePassedOver)
+{
+    const QByteArray before = readTestFile(m_library);
+    QSignalSpy started(&m_controller, &LibraryController::changeStarted);
+    m_controller.moveEntry(0, -1);
+    m_controller.moveEntry(2, 1);
+    m_controller.renameEntry(-1, QStringLiteral("GATE"));
+    m_controller.deleteEntries({});
+    ASSERT_TRUE(m_controller.open(write(QStringLiteral("door.sld"), kDoor)));
+    m_controller.addFiles({write(QStringLiteral("porch.sld"), kWall)}, 0);
+    m_controller.renameEntry(0, QStringLiteral("GATE"));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(m_controller.isChanging());
+    EXPECT_EQ(readTestFile(m_library), before);
+}
+
+// A refused change leaves the file as it was; the controller reads it again,
+// keeps the rows where they stand and says why.
+TEST_F(ViewerLibraryController, ARefusedChangeSaysWhyAndChangesNothing)
+{
+    struct Row {
+        const char *name;
+        bool holdLock;      // another change holds the library, past the wait
+        const char *reason; // a part of the core's sentence; empty: any
+    } rows[] = {{"a name another entry has", false, ""}, {"a lock held past the wait", true, "another change"}};
+    const QByteArray before = readTestFile(m_library);
+    const int wait = lv::libraryLockWaitMilliseconds();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QLockFile lock(m_library + QStringLiteral(".lock"));
+        if (row.holdLock) {
+            ASSERT_TRUE(lock.tryLock(0));
+            lv::setLibraryLockWaitMilliseconds(0);
+        }
+        QSignalSpy changed(&m_controller, &LibraryController::changed);
+        QSignalSpy reread(&m_controller, &LibraryController::reread);
+        QSignalSpy finished(&m_controller, &LibraryController::changeFinished);
+        m_controller.renameEntry(0, row.holdLock ? QStringLiteral("GATE") : QStringLiteral("wall"));
+        ASSERT_TRUE(finished.wait(kWait));
+        lv::setLibraryLockWaitMilliseconds(wait);
+        EXPECT_FALSE(finished.first().at(0).toBool());
+        const QString sentence = finished.first().at(1).toString();
+        EXPECT_FALSE(sentence.isEmpty());
+        EXPECT_TRUE(sentence.contains(QLatin1String(row.reason))) << sentence.toStdString();
+        EXPECT_EQ(m_controller.notice(), QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(m_library), sentence));
+        EXPECT_EQ(reread.size(), 1);
+        EXPECT_TRUE(changed.isEmpty());
+        EXPECT_EQ(readTestFile(m_library), before);
+    }
+}
+
+// Another change holds the library's lock: the controller says it waits,
+// passes over other changes meanwhile, and goes through once the lock is let go.
+TEST_F(ViewerLibraryController, AChangeWaitingForTheLockSaysSo)
+{
+    QLockFile lock(m_library + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    QSignalSpy started(&m_controller, &LibraryController::changeStarted);
+    QSignalSpy waiting(&m_controller, &LibraryController::changeWaiting);
+    QSignalSpy finished(&m_controller, &LibraryController::changeFinished);
+    m_controller.renameEntry(0, QStringLiteral("GATE"));
+    ASSERT_TRUE(waiting.wait(kWait));
+    EXPECT_TRUE(m_controller.isChanging());
+    m_controller.moveEntry(1, 1);
+    EXPECT_EQ(started.size(), 1) << "a second change waits for none";
+    EXPECT_TRUE(finished.isEmpty());
+    lock.unlock();
+    ASSERT_TRUE(finished.wait(kWait));
+    EXPECT_TRUE(finished.first().at(0).toBool()) << finished.first().at(1).toString().toStdString();
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("GATE"), kWallName, kWindowName}));
+}
+
+// Another program changes the library, or the names are read in another
+// encoding: the file is read again, the rows kept where they stand.
+TEST_F(ViewerLibraryController, ReadsTheFileAgainWhenItChangesOnDiskOrInEncoding)
+{
+    QSignalSpy reread(&m_controller, &LibraryController::reread);
+    const ToolResult run = runLvImages({QStringLiteral("rename"), m_library, QStringLiteral("WALL"), QStringLiteral("GATE")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    while (!labels().contains(QStringLiteral("GATE")))
+        ASSERT_TRUE(reread.wait(kWait));
+    EXPECT_EQ(labels(), coreLabels(m_library));
+
+    reread.clear();
+    EXPECT_FALSE(m_controller.setNameEncoding(QStringLiteral("klingon")));
+    EXPECT_EQ(m_controller.nameEncodingName(), QStringLiteral("auto"));
+    EXPECT_TRUE(reread.isEmpty());
+    const quint64 generation = m_controller.file()->generation();
+    EXPECT_TRUE(m_controller.setNameEncoding(QStringLiteral("big5")));
+    EXPECT_EQ(m_controller.nameEncodingName(), QStringLiteral("big5"));
+    EXPECT_EQ(reread.size(), 1);
+    EXPECT_NE(m_controller.file()->generation(), generation);
+}
+
+// ---------------------------------------------------------------------------
+// Export and copy
+
+class ViewerExport : public ScratchDirTest
+{
+};
+
+TEST_F(ViewerExport, WritesASlideAsPngAndSvg)
+{
+    const EntryContent door = loadedEntry(write(QStringLiteral("door.sld"), kDoor), 0);
+    QString why;
+    const QSize size(320, 240);
+    const QString png = path(QStringLiteral("door.png"));
+    ASSERT_TRUE(exportPicture(door, Qt::white, png, size, &why)) << why.toStdString();
+    EXPECT_EQ(QImage(png).convertToFormat(QImage::Format_RGB32), corePicture(kDoor, size, Qt::white));
+
+    const QString svg = path(QStringLiteral("door.svg"));
+    ASSERT_TRUE(exportPicture(door, Qt::white, svg, size, &why)) << why.toStdString();
+    const std::unique_ptr<C_SLD> slide = slideFrom(kDoor);
+    QByteArray document;
+    ASSERT_EQ(lv::renderSlideSvg(slide->slide, size, Qt::white, &document), lv::DrawOutcome::Drawn);
+    EXPECT_EQ(readTestFile(svg), document);
+
+    // A side left out follows the slide's proportions, as the tool's --size.
+    const QString wide = path(QStringLiteral("wide.png"));
+    ASSERT_TRUE(exportPicture(door, Qt::white, wide, QSize(300, 0), &why)) << why.toStdString();
+    EXPECT_EQ(QImage(wide).size(), lv::slideImageSize(slide->slide, QSize(300, 0)));
+
+    // A size past the core's limit is refused with its sentence.
+    QString limit;
+    ASSERT_FALSE(lv::pictureSizeAllowed(QSize(40000, 10), &limit));
+    EXPECT_FALSE(exportPicture(door, Qt::white, path(QStringLiteral("huge.png")), QSize(40000, 10), &why));
+    EXPECT_EQ(why, limit);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("huge.png"))));
+}
+
+TEST_F(ViewerExport, WritesABitmapAsAPictureOnly)
+{
+    const QByteArray png = pngBytes(Qt::yellow, QSize(30, 60));
+    const EntryContent photo =
+        loadedEntry(write(QStringLiteral("pics.ilb"), ImageLibraryBuilder().entry("PHOTO", 0, png).build()), 0);
+    QString why;
+    const QString out = path(QStringLiteral("photo.png"));
+    ASSERT_TRUE(exportPicture(photo, Qt::black, out, QSize(100, 100), &why)) << why.toStdString();
+    QImage bitmap;
+    ASSERT_TRUE(bitmap.loadFromData(png));
+    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), lv::fitBitmapImage(bitmap, QSize(100, 100), Qt::black));
+    EXPECT_FALSE(exportPicture(photo, Qt::black, path(QStringLiteral("photo.svg")), QSize(100, 100), &why));
+    EXPECT_EQ(why, QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture"));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("photo.svg"))));
+}
+
+struct ProposedRow {
+    const char *name;
+    QByteArray slide; // empty: a bitmap of bitmapSize
+    QSize bitmapSize;
+};
+
+class ViewerProposedSize : public ViewerExport, public ::testing::WithParamInterface<ProposedRow>
+{
+};
+
+// Export proposes, and copy puts on the clipboard, the entry at its own size
+// with the longer side held to kMaxProposedSide, in the entry's proportions.
+TEST_P(ViewerProposedSize, IsTheOwnSizeWithTheLongerSideCapped)
+{
+    const ProposedRow &row = GetParam();
+    const bool slide = !row.slide.isEmpty();
+    const EntryContent content =
+        slide ? loadedEntry(write(QStringLiteral("shown.sld"), row.slide), 0) : bitmapEntry(row.bitmapSize);
+    const QSize natural = naturalPictureSize(content);
+    const QSize proposed = proposedPictureSize(content);
+    EXPECT_EQ(qMax(proposed.width(), proposed.height()),
+              qMin(kMaxProposedSide, qMax(natural.width(), natural.height())));
+    EXPECT_TRUE(lv::pictureSizeAllowed(proposed, nullptr));
+    const QImage copied = copiedPicture(content, Qt::black);
+    if (slide) {
+        // The core's proportions for the longer side.
+        const QSize longer = proposed.width() >= proposed.height() ? QSize(proposed.width(), 0) : QSize(0, proposed.height());
+        EXPECT_EQ(proposed, lv::slideImageSize(content.slide->slide, longer));
+        EXPECT_EQ(copied, corePicture(row.slide, proposed, Qt::black));
+    } else {
+        const double scale = double(qMax(proposed.width(), proposed.height())) / qMax(natural.width(), natural.height());
+        EXPECT_NEAR(proposed.width(), natural.width() * scale, 1.0);
+        EXPECT_NEAR(proposed.height(), natural.height() * scale, 1.0);
+        EXPECT_EQ(copied, lv::fitBitmapImage(content.bitmap, proposed, Qt::black));
+    }
+}
+
+const ProposedRow kProposedRows[] = {
+    {"SlideAtItsOwnSize", kWall, {}},
+    // One dot to one pixel, 1000 x 65535 dots is past the picture limit.
+    {"TallSlidePastThePictureLimit", SlideBuilder(1000, 65535).colour(2).vector(0, 0, 1000, 65535).end().build(), {}},
+    {"WideSlide", SlideBuilder(20000, 900).colour(3).vector(0, 0, 20000, 900).end().build(), {}},
+    {"BitmapAtItsOwnSize", {}, QSize(30, 60)},
+    {"WideBitmap", {}, QSize(5000, 100)},
+    {"TallBitmap", {}, QSize(90, 6000)},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ViewerProposedSize, ::testing::ValuesIn(kProposedRows), lvtest::RowName());
+
+TEST(ViewerCopy, NothingIsCopiedOfAnEntryThatIsNotDrawn)
+{
+    EntryContent metafile;
+    metafile.kind = EntryContent::Kind::Metafile;
+    EXPECT_TRUE(proposedPictureSize(metafile).isEmpty());
+    EXPECT_TRUE(copiedPicture(metafile, Qt::black).isNull());
+    EXPECT_TRUE(copiedPicture(EntryContent(), Qt::black).isNull());
+}
+
+// ---------------------------------------------------------------------------
+// Extraction
+
+class ViewerExtraction : public ScratchDirTest
+{
+};
+
+// Every entry is checked before anything is written: one whose data runs past
+// the end of the file stops the extraction with its sentence, and no file or
+// directory is made.
+TEST_F(ViewerExtraction, AnEntryThatCannotBeReadStopsItBeforeAnythingIsWritten)
+{
+    const QByteArray bytes = ImageLibraryBuilder().entry("DOOR", 2, kDoor).entryClaiming("CUT", 2, 100000, kWall).build();
+    OpenedFile file;
+    ASSERT_TRUE(file.open(write(QStringLiteral("icons.ilb"), bytes), lv::NameEncoding::automatic()));
+    const auto neverAsked = [](const QStringList &) {
+        ADD_FAILURE() << "nothing is there to replace";
+        return true;
+    };
+    QStringList written;
+    QString why;
+    const QString out = path(QStringLiteral("out"));
+    EXPECT_FALSE(extractEntries(file, {0, 1}, out, neverAsked, &written, &why));
+    QString cut;
+    EXPECT_FALSE(lv::checkLibraryEntry(file.listing().entries.at(1), bytes.size(), &cut));
+    EXPECT_EQ(why, cut);
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out));
+
+    ASSERT_TRUE(file.open(write(QStringLiteral("door.sld"), kDoor), lv::NameEncoding::automatic()));
+    EXPECT_FALSE(extractEntries(file, {0}, out, neverAsked, &written, &why));
+    EXPECT_EQ(why, QStringLiteral("only a library's entries are extracted"));
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// The viewer tests' shared slides, pictures and the core's answers.
+#include "viewerfixtures.h"
+
+#include "librarybuilder.h"
+#include "testhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace viewertest {
+
+QByteArray pngBytes(QColor colour, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    for (int x = 0; x < size.width(); ++x)
+        image.setPixel(x, x % size.height(), qRgb(0, 200, 60));
+    return encoded(image, "PNG");
+}
+
+QByteArray placeableMetafile()
+{
+    return QByteArray("\xd7\xcd\xc6\x9a", 4) + QByteArray(18, '\x01');
+}
+
+QImage corePicture(const QByteArray &slideBytes, QSize size, QColor background)
+{
+    const std::unique_ptr<C_SLD> slide = slideFrom(slideBytes);
+    QImage picture;
+    EXPECT_NE(lv::renderSlideImage(slide->slide, size, background, &picture), lv::DrawOutcome::Rejected);
+    return picture;
+}
+
+QStringList coreLabels(const QString &library)
+{
+    lv::LibraryListing listing;
+    QString why;
+    EXPECT_TRUE(lv::readLibraryListingFile(library, &listing, &why)) << why.toStdString();
+    QStringList labels;
+    for (const lv::LibraryEntry &entry : listing.entries)
+        labels << listing.names().label(entry.name);
+    return labels;
+}
+
+QByteArray threeSlideLibrary()
+{
+    return SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).slide("WINDOW", kWindow).build();
+}
+
+} // namespace viewertest
