@@ -2,7 +2,7 @@
 // nodes, and into the library listing of the core.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "base/entryname_p.h"
 
 #include <QFile>
@@ -40,9 +40,9 @@ bool readSlideLibHeader(QIODevice &device, QString *error)
 {
     switch (readSlideLibHeader(device)) {
     case SlideLibHeader::Short:
-        return failWith(error, QStringLiteral("it is too short for a slide library header (32 bytes)"));
+        return failBecause(error, QStringLiteral("it is too short for a slide library header (32 bytes)"));
     case SlideLibHeader::NotSignature:
-        return failWith(error, QStringLiteral("it does not begin with the slide library signature"));
+        return failBecause(error, QStringLiteral("it does not begin with the slide library signature"));
     case SlideLibHeader::Read:
         break;
     }

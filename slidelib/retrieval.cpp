@@ -3,7 +3,6 @@
 // a slide library entry.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "base/plumbing_p.h"
 #include "base/entryname_p.h"
 #include "base/hostpath_p.h"
 
