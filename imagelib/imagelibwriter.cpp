@@ -11,7 +11,7 @@
 // other through its lock (LibraryLock), taken before the backup is looked at.
 //
 // Data moves in bounded pieces whatever the size of the library, and block
-// positions are summed in 64 bits. Also the guess of a data file's image type.
+// positions are summed in 64 bits.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
 #include "imagelibeditor_p.h"
@@ -19,13 +19,10 @@
 #include "base/failure_p.h"
 #include "base/exactio_p.h"
 #include "base/durablewrite_p.h"
-// A slide is recognised by its header when guessing a data file's type.
-#include "slides/slideformat_p.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -46,8 +43,6 @@ namespace {
 
 constexpr qint64 kMaxBlockSize = 0xffffffffLL; // what the 32-bit size field holds
 constexpr int kMaxNameCharacters = kImageLibNameSize - 1;
-// Placeable metafiles begin with this key, little-endian.
-constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
 
 // Moves exactly count bytes; why it failed is told from the replacement.
 [[nodiscard]] bool copyBytes(QIODevice &from, QIODevice &to, qint64 count)
@@ -654,60 +649,6 @@ bool createImageLibrary(const QString &library, const QString &typed, const Name
     return stored && createLibrary(library, *stored, dataFile, type, error);
 }
 
-std::optional<ImageType> guessImageType(const QString &dataFile)
-{
-    QFile file(dataFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.peek(kSlideHeaderSize);
-    if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
-        return ImageType::Metafile;
-    // A slide is known only by two bytes of its header, which a picture may
-    // hold by chance (a PNG's header checksum, for one); pictures have
-    // signatures of their own, so they are asked for first.
-    if (!QImageReader::imageFormat(&file).isEmpty())
-        return ImageType::Bitmap;
-    if (head.size() == kSlideHeaderSize
-        && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
-        return ImageType::Slide;
-    return std::nullopt;
-}
-
-// A standard metafile header: its type (1 in memory, 2 on disk), its size in
-// 16-bit words (9) and the Windows version it was made for.
-bool hasStandardMetafileHeader(const QByteArray &head)
-{
-    if (head.size() < 6)
-        return false;
-    const uint16_t type = qFromLittleEndian<uint16_t>(head.constData());
-    const uint16_t words = qFromLittleEndian<uint16_t>(head.constData() + 2);
-    const uint16_t version = qFromLittleEndian<uint16_t>(head.constData() + 4);
-    return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
-}
-
-bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
-{
-    if (type == ImageType::Slide)
-        return checkSlideFile(dataFile, error);
-    QFile file(dataFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-    if (type == ImageType::Bitmap) {
-        if (QImageReader::imageFormat(&file).isEmpty())
-            return failBecause(error, QStringLiteral("it is not a bitmap: no picture format Qt reads recognises it"));
-        return true;
-    }
-    if (type == ImageType::Metafile) {
-        const QByteArray head = file.peek(6);
-        if ((head.size() < 4 || qFromLittleEndian<uint32_t>(head.constData()) != kPlaceableMetafileKey)
-            && !hasStandardMetafileHeader(head))
-            return failBecause(error, QStringLiteral("it is not a metafile: it has neither a placeable nor a "
-                                                     "standard metafile header"));
-        return true;
-    }
-    return failBecause(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
-}
-
 bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
                          QString *error)
 {
@@ -716,14 +657,3 @@ bool rewriteImageLibrary(const QString &library, const NameCodec &names, const L
 
 } // namespace v1
 } // namespace lv
-
-int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
-                                QString const &dataFileName, unsigned short type)
-{
-    return lv::addImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type), nullptr) ? 1 : 0;
-}
-
-int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)
-{
-    return lv::deleteImageEntry(libraryName, entryName, nullptr) ? 1 : 0;
-}

@@ -3,6 +3,8 @@
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
 #include "base/failure_p.h"
+// A slide read to be drawn owns its block until the drawing is done.
+#include "slides/heldslide_p.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -80,7 +82,7 @@ QImage blankPicture(const SheetLayout &layout)
 bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
                QImage *picture, QString *note)
 {
-    C_SLD holder;
+    HeldSlide holder;
     if (!readLibrarySlide(device, entry, holder.slide, nullptr)) {
         *note = QStringLiteral("not a readable slide");
         return false;

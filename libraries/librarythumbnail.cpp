@@ -4,6 +4,8 @@
 // the tool's thumbnail command, and the viewer draws its own the same way.
 #include "LvImagesCore.h"
 #include "base/failure_p.h"
+// A slide read to be drawn owns its block until the drawing is done.
+#include "slides/heldslide_p.h"
 
 #include <QFile>
 
@@ -67,7 +69,7 @@ bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
         QImage bitmap;
         return readLibraryBitmap(file, entry, &bitmap, error) && drawBitmap(bitmap, maxSide, image, error);
     }
-    C_SLD holder;
+    HeldSlide holder;
     return readLibrarySlide(file, entry, holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
 }
 
@@ -86,7 +88,7 @@ bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *e
     // where the slide reader would read a whole library into memory.
     if (libraryKind(file) != LibraryKind::Neither)
         return drawLibrary(file, maxSide, image, error);
-    C_SLD holder;
+    HeldSlide holder;
     if (!file.seek(0) || !readSlide(file, 0, holder.slide, nullptr))
         return failBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
     return drawSlide(holder.slide, maxSide, image, error);

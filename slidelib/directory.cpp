@@ -98,41 +98,23 @@ int readSlideLibChain(QFile *file, ImageList *head)
     if (outOfMemory) {
         // A half-read chain is no use to any caller, and callers do not
         // release a chain whose reading failed: release it here.
-        DelEntryLibList(head);
+        releaseSlideLibChain(*head);
         return 0;
     }
     return last ? 1 : 0;
 }
 
-} // namespace v1
-} // namespace lv
-
-int GetSlideLibListHandle(QFile *file, ImageList *head)
+void releaseSlideLibChain(ImageList &head)
 {
-    return lv::readSlideLibChain(file, head);
-}
-
-int GetSlideLibList(wchar_t const *path, ImageList *head)
-{
-    if (!path || !head)
-        return 0;
-    QFile file(static_cast<const QString &>(CLvString(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return GetSlideLibListHandle(&file, head);
-}
-
-int DelEntryLibList(ImageList *head)
-{
-    if (!head)
-        return 0;
-    ImageList *node = head->next;
+    ImageList *node = head.next;
     while (node) {
         ImageList *following = node->next;
         odrxFree(node);
         node = following;
     }
     // The nodes are gone; a chain walked again from the head ends at once.
-    head->next = nullptr;
-    return 1;
+    head.next = nullptr;
 }
+
+} // namespace v1
+} // namespace lv

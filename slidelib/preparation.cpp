@@ -153,14 +153,3 @@ bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std:
 
 } // namespace v1
 } // namespace lv
-
-bool PrepareSlidesImageList(QStringList files, ImageList &head, int &entryCount,
-                            LvProgressCallback callback)
-{
-    lv::ProgressSink progress;
-    if (callback)
-        progress = [callback](const lv::BuildProgress &report) {
-            callback(report.hostCode(), report.message, nullptr);
-        };
-    return lv::prepareSlideList(files, head, entryCount, progress, nullptr, nullptr);
-}

@@ -531,13 +531,3 @@ bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, con
 
 } // namespace v1
 } // namespace lv
-
-int CLvImages::createSlideLibrary(QStringList files, QString libraryName, LvProgressCallback callback)
-{
-    lv::ProgressSink progress;
-    if (callback)
-        progress = [callback](const lv::BuildProgress &report) {
-            callback(report.hostCode(), report.message, nullptr);
-        };
-    return lv::buildSlideLibrary(files, libraryName, progress, nullptr) ? 1 : 0;
-}

@@ -1,6 +1,7 @@
 // Reading one slide, header and record data, into a SlideStruct, from a slide
-// file or from a block inside a library; and the holders that own the data.
+// file or from a block inside a library.
 #include "LvImagesCore.h"
+#include "heldslide_p.h"
 #include "slideformat_p.h"
 #include "base/failure_p.h"
 #include "base/hostpath_p.h"
@@ -65,7 +66,7 @@ bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
 
 bool checkSlide(QIODevice &device, QString *error)
 {
-    C_SLD probe;
+    HeldSlide probe;
     QString why;
     if (readSlide(device, 0, probe.slide, &why))
         return true;
@@ -84,57 +85,3 @@ bool checkSlideFile(const QString &path, QString *error)
 
 } // namespace v1
 } // namespace lv
-
-int OpenSlideFileHandle(QFile *file, SlideStruct *slide)
-{
-    if (!file || !slide)
-        return 0;
-    return lv::readSlide(*file, slide->dataLength, *slide, nullptr) ? 1 : 0;
-}
-
-C_SLD::C_SLD()
-{
-    std::memset(&slide, 0, sizeof slide);
-}
-
-C_SLD::~C_SLD()
-{
-    if (slide.data)
-        odrxFree(slide.data);
-}
-
-bool C_SLD::IsValid()
-{
-    return slide.data != nullptr;
-}
-
-int C_SLD::OpenSLD(QFile *file)
-{
-    return OpenSlideFileHandle(file, &slide);
-}
-
-int C_SLD::OpenSLD(QString path)
-{
-    return CLvImages::OpenSlideFile(path, &slide);
-}
-
-CLvImages::CLvImages() = default;
-
-CLvImages::~CLvImages() = default;
-
-int CLvImages::OpenSlideFile(QString path, SlideStruct *slide)
-{
-    if (!slide)
-        return 0;
-    return lv::readSlideFile(path, *slide, nullptr) ? 1 : 0;
-}
-
-int CLvImages::DestroySlideData(SlideStruct *slide)
-{
-    if (!slide)
-        return 0;
-    if (slide->data)
-        odrxFree(slide->data);
-    std::memset(slide, 0, sizeof *slide);
-    return 0;
-}
