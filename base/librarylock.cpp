@@ -25,7 +25,7 @@
 // kUnnamedLeftOverMilliseconds old.
 #include "LvImagesCore.h"
 #include "librarylock_p.h"
-#include "plumbing_p.h"
+#include "failure_p.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -176,14 +176,14 @@ bool LibraryLock::acquire(QString *error)
         case QLockFile::LockFailedError:
             break;
         case QLockFile::PermissionError:
-            return failWith(error, QStringLiteral("its lock %1 cannot be made: %2")
-                                       .arg(m_path, whyNotWritable(m_path)));
+            return failBecause(error, QStringLiteral("its lock %1 cannot be made: %2")
+                                          .arg(m_path, whyNotWritable(m_path)));
         case QLockFile::UnknownError:
-            return failWith(error, QStringLiteral("its lock %1 cannot be made%2")
-                                       .arg(m_path,
-                                            tryError != 0 ? QStringLiteral(": ")
-                                                                + QString::fromLocal8Bit(std::strerror(tryError))
-                                                          : QString()));
+            return failBecause(error, QStringLiteral("its lock %1 cannot be made%2")
+                                          .arg(m_path,
+                                               tryError != 0 ? QStringLiteral(": ")
+                                                                   + QString::fromLocal8Bit(std::strerror(tryError))
+                                                             : QString()));
         }
         const qint64 left = deadline.remainingTime();
         if (left == 0) {
@@ -194,9 +194,9 @@ bool LibraryLock::acquire(QString *error)
                 continue;
             }
             if (!holder)
-                return failWith(error, QStringLiteral("another change of it is still running (its lock %1 does not "
-                                                      "name its process yet); tried for %2")
-                                           .arg(m_path, seconds(wait)));
+                return failBecause(error, QStringLiteral("another change of it is still running (its lock %1 does not "
+                                                         "name its process yet); tried for %2")
+                                              .arg(m_path, seconds(wait)));
             QString why = QStringLiteral("another change of it is still running (process %1 \"%2\" on host \"%3\"); "
                                          "tried for %4")
                               .arg(holder->pid)
@@ -205,7 +205,7 @@ bool LibraryLock::acquire(QString *error)
                 why += QStringLiteral("; a lock of another machine is never taken over: if that process has ended, "
                                       "remove %1")
                            .arg(m_path);
-            return failWith(error, why);
+            return failBecause(error, why);
         }
         QThread::msleep(ulong(std::min<qint64>(pause, left)));
         pause = std::min(pause * 2, kLongestPauseMilliseconds);

@@ -11,19 +11,18 @@
 // other through its lock (LibraryLock), taken before the backup is looked at.
 //
 // Data moves in bounded pieces whatever the size of the library, and block
-// positions are summed in 64 bits. Also the guess of a data file's image type.
+// positions are summed in 64 bits.
 #include "LvImagesCore.h"
 #include "imagelibformat_p.h"
 #include "imagelibeditor_p.h"
 #include "base/librarylock_p.h"
-#include "base/plumbing_p.h"
-// A slide is recognised by its header when guessing a data file's type.
-#include "slides/slideformat_p.h"
+#include "base/failure_p.h"
+#include "base/exactio_p.h"
+#include "base/durablewrite_p.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -44,8 +43,6 @@ namespace {
 
 constexpr qint64 kMaxBlockSize = 0xffffffffLL; // what the 32-bit size field holds
 constexpr int kMaxNameCharacters = kImageLibNameSize - 1;
-// Placeable metafiles begin with this key, little-endian.
-constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
 
 // Moves exactly count bytes; why it failed is told from the replacement.
 [[nodiscard]] bool copyBytes(QIODevice &from, QIODevice &to, qint64 count)
@@ -68,9 +65,9 @@ QByteArray storedName(const ImageLibEntry &entry)
 [[nodiscard]] bool checkArguments(const QString &library, const QString &name, QString *error)
 {
     if (library.isEmpty())
-        return failWith(error, QStringLiteral("no library was named"));
+        return failBecause(error, QStringLiteral("no library was named"));
     if (name.isEmpty())
-        return failWith(error, QStringLiteral("the entry name is empty"));
+        return failBecause(error, QStringLiteral("the entry name is empty"));
     return true;
 }
 
@@ -78,17 +75,17 @@ QByteArray storedName(const ImageLibEntry &entry)
 {
     // The host passes any 16-bit code.
     if (quint16(type) > kLastImageType)
-        return failWith(error,
-                        QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(type)));
+        return failBecause(error,
+                           QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(type)));
     return true;
 }
 
 [[nodiscard]] bool checkNewEntry(const QString &name, ImageType type, QString *error)
 {
     if (name.size() > kMaxNameCharacters)
-        return failWith(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
-                                   .arg(name.size())
-                                   .arg(kMaxNameCharacters));
+        return failBecause(error, QStringLiteral("the entry name has %1 characters; at most %2 fit")
+                                      .arg(name.size())
+                                      .arg(kMaxNameCharacters));
     return checkNewType(type, error);
 }
 
@@ -96,12 +93,12 @@ QByteArray storedName(const ImageLibEntry &entry)
 [[nodiscard]] bool openDataFile(QFile &data, QString *error)
 {
     if (!data.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("the data file %1 cannot be opened: %2")
-                                   .arg(data.fileName(), data.errorString()));
+        return failBecause(error, QStringLiteral("the data file %1 cannot be opened: %2")
+                                      .arg(data.fileName(), data.errorString()));
     if (data.size() > kMaxBlockSize)
-        return failWith(error, QStringLiteral("the data file %1 has %2 bytes; an entry holds less than 4 GiB")
-                                   .arg(data.fileName())
-                                   .arg(data.size()));
+        return failBecause(error, QStringLiteral("the data file %1 has %2 bytes; an entry holds less than 4 GiB")
+                                      .arg(data.fileName())
+                                      .arg(data.size()));
     return true;
 }
 
@@ -115,16 +112,16 @@ struct LibraryPaths {
 {
     const QFileInfo info(library);
     if (!info.exists())
-        return failWith(error, QStringLiteral("it does not exist"));
+        return failBecause(error, QStringLiteral("it does not exist"));
     if (!info.isFile())
-        return failWith(error, QStringLiteral("it is not a file"));
+        return failBecause(error, QStringLiteral("it is not a file"));
     paths->canonical = info.canonicalFilePath();
     paths->backup = imageLibraryBackupPath(library);
     if (paths->backup == paths->canonical)
-        return failWith(error, QStringLiteral("its name ends in .bak, the name its backup would take"));
+        return failBecause(error, QStringLiteral("its name ends in .bak, the name its backup would take"));
     QFile probe(paths->canonical);
     if (!probe.open(QIODevice::ReadWrite))
-        return failWith(error, QStringLiteral("it cannot be opened for writing: %1").arg(probe.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened for writing: %1").arg(probe.errorString()));
     return true;
 }
 
@@ -169,7 +166,7 @@ public:
             if (!unplaced.isEmpty())
                 why += QStringLiteral("; that change also left its finished new library, never put in place: %1")
                            .arg(unplaced.join(QStringLiteral(", ")));
-            return failWith(error, why);
+            return failBecause(error, why);
         }
         // The library itself is never rewritten, so a second name for the
         // same file serves as its backup.
@@ -180,12 +177,12 @@ public:
             return true;
         }
         if (errno == EEXIST)
-            return failWith(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
+            return failBecause(error, QStringLiteral("a backup from an earlier change is in the way: %1").arg(m_path));
         QFile library(paths.canonical);
         // A failed copy leaves nothing at the backup's name, and what may be
         // there now is another change's backup: it stays.
         if (!library.copy(m_path))
-            return failWith(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
+            return failBecause(error, QStringLiteral("its backup %1 cannot be made: %2").arg(m_path, library.errorString()));
         m_made = true;
         return true;
     }
@@ -217,7 +214,7 @@ struct Change {
             return false;
         source.setFileName(backup.path());
         if (!source.open(QIODevice::ReadOnly))
-            return failWith(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
+            return failBecause(error, QStringLiteral("its backup cannot be read: %1").arg(source.errorString()));
         return true;
     }
 };
@@ -236,19 +233,19 @@ enum class EmptyLibrary { Refused, Accepted };
                                         EmptyLibrary empty = EmptyLibrary::Refused)
 {
     if (!readExactly(source, &header, sizeof header))
-        return failWith(error, QStringLiteral("it is too short for an image library header"));
+        return failBecause(error, QStringLiteral("it is too short for an image library header"));
     if (std::memcmp(header.magic, kImageLibMagic, sizeof kImageLibMagic) != 0)
-        return failWith(error, QStringLiteral("it is not an image library (it does not begin with \"%1\")")
-                                   .arg(QLatin1String(kImageLibMagic)));
+        return failBecause(error, QStringLiteral("it is not an image library (it does not begin with \"%1\")")
+                                      .arg(QLatin1String(kImageLibMagic)));
     if (headerVersion(header) != kImageLibVersion)
-        return failWith(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
+        return failBecause(error, QStringLiteral("its version is %1, not 1").arg(headerVersion(header)));
     if (headerCount(header) < 0 || (headerCount(header) == 0 && empty == EmptyLibrary::Refused))
-        return failWith(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
-                                   .arg(headerCount(header)));
+        return failBecause(error, QStringLiteral("it holds no entries (its count is %1); an empty library cannot be changed")
+                                      .arg(headerCount(header)));
     const qint64 directoryEnd = kImageLibHeaderSize + qint64(kImageLibEntrySize) * headerCount(header);
     if (directoryEnd > source.size())
-        return failWith(error, QStringLiteral("its directory of %1 entries runs past the end of the file")
-                                   .arg(headerCount(header)));
+        return failBecause(error, QStringLiteral("its directory of %1 entries runs past the end of the file")
+                                      .arg(headerCount(header)));
     return true;
 }
 
@@ -256,9 +253,9 @@ enum class EmptyLibrary { Refused, Accepted };
 {
     const qint64 dataArea = source.size() - kImageLibHeaderSize - qint64(kImageLibEntrySize) * count;
     if (dataArea < blocks)
-        return failWith(error, QStringLiteral("its entries' sizes add up to %1 bytes, but it holds only %2 bytes of data")
-                                   .arg(blocks)
-                                   .arg(dataArea));
+        return failBecause(error, QStringLiteral("its entries' sizes add up to %1 bytes, but it holds only %2 bytes of data")
+                                      .arg(blocks)
+                                      .arg(dataArea));
     return true;
 }
 
@@ -266,14 +263,14 @@ enum class EmptyLibrary { Refused, Accepted };
 [[nodiscard]] bool commit(QSaveFile &out, QString *error)
 {
     QString why;
-    return commitDurably(out, &why) || failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
+    return commitDurably(out, &why) || failBecause(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 [[nodiscard]] bool openReplacement(QSaveFile &out, QString *error)
 {
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return failWith(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
+        return failBecause(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
     return true;
 }
 
@@ -351,7 +348,7 @@ bool ImageLibraryRewrite::read(EmptyLibrary empty, QTextCodec *names)
     for (int32_t i = 0; i < count; ++i) {
         ImageLibEntry entry;
         if (!readExactly(m_source, &entry, sizeof entry))
-            return failWith(m_error, kReadFailed);
+            return failBecause(m_error, kReadFailed);
         LibraryEntry listed;
         listed.name = storedName(entry);
         listed.type = ImageType(entryType(entry));
@@ -370,7 +367,7 @@ bool ImageLibraryRewrite::run(std::vector<PlannedEntry> plan)
     if (!checkDataArea(m_source, headerCount(m_header), m_blocks, m_error))
         return false;
     if (m_plan.size() > size_t(INT32_MAX))
-        return failWith(m_error, QStringLiteral("its directory is full"));
+        return failBecause(m_error, QStringLiteral("its directory is full"));
     for (const PlannedEntry &planned : m_plan) {
         m_data.emplace_back();
         if (planned.dataFile.isEmpty())
@@ -385,7 +382,7 @@ bool ImageLibraryRewrite::run(std::vector<PlannedEntry> plan)
     ImageLibHeader header = m_header;
     setHeaderCount(header, int32_t(m_plan.size()));
     if (!writeAll(out, &header, sizeof header) || !writeDirectory(out))
-        return failWith(m_error, kWriteFailed);
+        return failBecause(m_error, kWriteFailed);
     if (!copyBlocks(out))
         return false;
     return commit(out, m_error);
@@ -423,8 +420,8 @@ bool ImageLibraryRewrite::writeDirectory(QSaveFile &out)
 bool ImageLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
     if (!m_source.seek(position))
-        return failWith(m_error, imageRewriteReadFailure(m_source));
-    return copyBytes(m_source, out, size) || failWith(m_error, copyFailure(out));
+        return failBecause(m_error, imageRewriteReadFailure(m_source));
+    return copyBytes(m_source, out, size) || failBecause(m_error, copyFailure(out));
 }
 
 // The blocks in their new order; the bytes that trailed the last block stay
@@ -435,7 +432,7 @@ bool ImageLibraryRewrite::copyBlocks(QSaveFile &out)
         m_plan, m_listing, [&](qint64 position, qint64 size) { return copyOld(out, position, size); },
         [&](size_t index) {
             QFile &data = *m_data[index];
-            return copyBytes(data, out, data.size()) || failWith(m_error, copyFailure(out));
+            return copyBytes(data, out, data.size()) || failBecause(m_error, copyFailure(out));
         });
     const qint64 trailing = m_source.size() - m_dataStart - m_blocks;
     return copied && (trailing == 0 || copyOld(out, m_dataStart + m_blocks, trailing));
@@ -470,7 +467,7 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
         for (const LibraryEntry &entry : listing.entries)
             if (entry.name == storedForm)
-                return failWith(why, QStringLiteral("an entry named \"%1\" is already there").arg(name));
+                return failBecause(why, QStringLiteral("an entry named \"%1\" is already there").arg(name));
         *entries = keepingAll(listing);
         PlannedEntry added;
         added.name = storedForm;
@@ -499,7 +496,7 @@ bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, 
             kept.source = int(i);
             entries->push_back(kept);
         }
-        return !removed.empty() || failWith(why, notFound);
+        return !removed.empty() || failBecause(why, notFound);
     };
     if (!rewriteImageLibraryAs(library, nullptr, plan, EmptyLibrary::Refused, error))
         return false;
@@ -527,7 +524,7 @@ bool createLibrary(const QString &library, const QByteArray &storedForm, const Q
 {
     const auto nothingThere = [&] {
         return !(QFileInfo::exists(library) || QFileInfo(library).isSymLink())
-               || failWith(error, QStringLiteral("it already exists; a new library is never written over a file"));
+               || failBecause(error, QStringLiteral("it already exists; a new library is never written over a file"));
     };
     if (!nothingThere())
         return false;
@@ -552,11 +549,11 @@ bool createLibrary(const QString &library, const QByteArray &storedForm, const Q
     setHeaderCount(header, 1);
     const ImageLibEntry entry = newEntry(storedForm, 1, uint32_t(data.size()), type);
     if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
-        return failWith(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+        return failBecause(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
     // Apart from the writes: a data file that cannot be read leaves out
     // without an error, and the reason would read "Unknown error".
     if (!copyBytes(data, out, data.size()))
-        return failWith(error, copyFailure(out));
+        return failBecause(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -613,8 +610,8 @@ bool deleteImageEntry(const QString &library, const QString &typed, const NameCo
         return deleteEntry(library, [&](int32_t index, const QByteArray &) { return index == selector->position - 1; },
                            QStringLiteral("it has no entry #%1").arg(selector->position), error);
     if (!selector->name)
-        return failWith(error, QStringLiteral("it has no entry named \"%1\" (its names are in %2: %3)")
-                                   .arg(typed, names.name(), selector->unwritableWhy));
+        return failBecause(error, QStringLiteral("it has no entry named \"%1\" (its names are in %2: %3)")
+                                      .arg(typed, names.name(), selector->unwritableWhy));
     return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
                        exactNotFound(typed), error);
 }
@@ -630,8 +627,8 @@ bool deleteImageEntries(const QString &library, const QString &pattern, const Na
     if (selector->kind != EntrySelector::Kind::Pattern)
         return deleteImageEntry(library, pattern, names, error);
     if (!selector->name)
-        return failWith(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
-                                   .arg(pattern, names.name(), selector->unwritableWhy));
+        return failBecause(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
+                                      .arg(pattern, names.name(), selector->unwritableWhy));
     return deleteEveryEntry(library, [&](int32_t, const QByteArray &stored) { return names.matchesPattern(stored, pattern); },
                             QStringLiteral("no entry's name matches \"%1\"").arg(pattern), deleted, error);
 }
@@ -652,60 +649,6 @@ bool createImageLibrary(const QString &library, const QString &typed, const Name
     return stored && createLibrary(library, *stored, dataFile, type, error);
 }
 
-std::optional<ImageType> guessImageType(const QString &dataFile)
-{
-    QFile file(dataFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray head = file.peek(kSlideHeaderSize);
-    if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
-        return ImageType::Metafile;
-    // A slide is known only by two bytes of its header, which a picture may
-    // hold by chance (a PNG's header checksum, for one); pictures have
-    // signatures of their own, so they are asked for first.
-    if (!QImageReader::imageFormat(&file).isEmpty())
-        return ImageType::Bitmap;
-    if (head.size() == kSlideHeaderSize
-        && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
-        return ImageType::Slide;
-    return std::nullopt;
-}
-
-// A standard metafile header: its type (1 in memory, 2 on disk), its size in
-// 16-bit words (9) and the Windows version it was made for.
-bool hasStandardMetafileHeader(const QByteArray &head)
-{
-    if (head.size() < 6)
-        return false;
-    const uint16_t type = qFromLittleEndian<uint16_t>(head.constData());
-    const uint16_t words = qFromLittleEndian<uint16_t>(head.constData() + 2);
-    const uint16_t version = qFromLittleEndian<uint16_t>(head.constData() + 4);
-    return (type == 1 || type == 2) && words == 9 && (version == 0x0100 || version == 0x0300);
-}
-
-bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
-{
-    if (type == ImageType::Slide)
-        return checkSlideFile(dataFile, error);
-    QFile file(dataFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-    if (type == ImageType::Bitmap) {
-        if (QImageReader::imageFormat(&file).isEmpty())
-            return failWith(error, QStringLiteral("it is not a bitmap: no picture format Qt reads recognises it"));
-        return true;
-    }
-    if (type == ImageType::Metafile) {
-        const QByteArray head = file.peek(6);
-        if ((head.size() < 4 || qFromLittleEndian<uint32_t>(head.constData()) != kPlaceableMetafileKey)
-            && !hasStandardMetafileHeader(head))
-            return failWith(error, QStringLiteral("it is not a metafile: it has neither a placeable nor a "
-                                                  "standard metafile header"));
-        return true;
-    }
-    return failWith(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
-}
-
 bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
                          QString *error)
 {
@@ -714,14 +657,3 @@ bool rewriteImageLibrary(const QString &library, const NameCodec &names, const L
 
 } // namespace v1
 } // namespace lv
-
-int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
-                                QString const &dataFileName, unsigned short type)
-{
-    return lv::addImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type), nullptr) ? 1 : 0;
-}
-
-int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)
-{
-    return lv::deleteImageEntry(libraryName, entryName, nullptr) ? 1 : 0;
-}

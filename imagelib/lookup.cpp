@@ -2,7 +2,7 @@
 // the listing and location of entries for the core.
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "base/entryname_p.h"
 
 namespace lv {
@@ -22,12 +22,12 @@ bool explainHeader(ImageLibHeaderCheck check, const ImageLibHeader &header, QStr
     case ImageLibHeaderCheck::Read:
         return true;
     case ImageLibHeaderCheck::Short:
-        return failWith(error, QStringLiteral("it is too short for an image library header (16 bytes)"));
+        return failBecause(error, QStringLiteral("it is too short for an image library header (16 bytes)"));
     case ImageLibHeaderCheck::WrongVersion:
-        return failWith(error, QStringLiteral("it is not an image library: its version is %1, not 1")
-                                   .arg(headerVersion(header)));
+        return failBecause(error, QStringLiteral("it is not an image library: its version is %1, not 1")
+                                      .arg(headerVersion(header)));
     case ImageLibHeaderCheck::NoEntries:
-        return failWith(error, QStringLiteral("its header counts %1 entries").arg(headerCount(header)));
+        return failBecause(error, QStringLiteral("its header counts %1 entries").arg(headerCount(header)));
     }
     return false;
 }
@@ -104,7 +104,7 @@ bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString
         listing->entries.push_back(std::move(entry));
     });
     if (!complete)
-        return failWith(error, shortDirectory(int(listing->entries.size()), count));
+        return failBecause(error, shortDirectory(int(listing->entries.size()), count));
     return true;
 }
 
@@ -122,8 +122,8 @@ bool locateImageLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, 
     device.seek(0);
     const ImageEntryLookup lookup = lookUpImageEntry(device, wanted);
     if (!lookup.complete)
-        return failWith(error, shortDirectory(int((device.pos() - kImageLibHeaderSize) / kImageLibEntrySize),
-                                              headerCount(header)));
+        return failBecause(error, shortDirectory(int((device.pos() - kImageLibHeaderSize) / kImageLibEntrySize),
+                                                 headerCount(header)));
     *found = lookup.matched;
     if (!lookup.matched)
         return true;

@@ -3,7 +3,7 @@
 // contact sheet, with the bound on a picture's size; and a bitmap fitted into
 // the place a slide would take.
 #include "LvImagesCore.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -97,15 +97,15 @@ QSize xbmHeaderSize(QByteArray &bytes)
 bool withinBound(const QString &name, const QByteArray &format, QSize size, QString *error)
 {
     if (size.isEmpty())
-        return failWith(error, QStringLiteral("its entry \"%1\" (%2) holds a picture of unknown size")
-                                   .arg(name, QString::fromLatin1(format)));
+        return failBecause(error, QStringLiteral("its entry \"%1\" (%2) holds a picture of unknown size")
+                                      .arg(name, QString::fromLatin1(format)));
     if (qint64(size.width()) * size.height() > kMaxBitmapPixels)
-        return failWith(error, QStringLiteral("its entry \"%1\" (%2) claims a picture of %3 x %4 pixels, more "
-                                              "than %5 pixels")
-                                   .arg(name, QString::fromLatin1(format))
-                                   .arg(size.width())
-                                   .arg(size.height())
-                                   .arg(kMaxBitmapPixels));
+        return failBecause(error, QStringLiteral("its entry \"%1\" (%2) claims a picture of %3 x %4 pixels, more "
+                                                 "than %5 pixels")
+                                      .arg(name, QString::fromLatin1(format))
+                                      .arg(size.width())
+                                      .arg(size.height())
+                                      .arg(kMaxBitmapPixels));
     return true;
 }
 
@@ -140,8 +140,8 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return failWith(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
-                                              "reads").arg(name));
+        return failBecause(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
+                                                 "reads").arg(name));
     // A picture is made only once its size is known to be within bounds: the
     // same reader then decodes it.
     const QSize size = claimedPictureSize(reader, format, bytes);
@@ -153,13 +153,13 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
         cleared = bitmap->constBits();
     }
     if (!reader.read(bitmap))
-        return failWith(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
-                                   .arg(name, reader.errorString()));
+        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
+                                      .arg(name, reader.errorString()));
     // A reader that made a picture of its own after all is not trusted.
     if (format == "bmp" && (!cleared || bitmap->constBits() != cleared)) {
         *bitmap = QImage();
-        return failWith(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
-                                   .arg(name));
+        return failBecause(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
+                                      .arg(name));
     }
     return true;
 }

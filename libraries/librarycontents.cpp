@@ -1,7 +1,7 @@
 // What a library holds, whatever its kind: its listing, an entry's bytes and
 // a slide by name. The kind is told from the content, never from the name.
 #include "LvImagesCore.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "base/entryname_p.h"
 // Each kind's listing and location of an entry are its own format's readers.
 #include "imagelib/imagelibdirectory_p.h"
@@ -47,37 +47,37 @@ void markCutShort(LibraryEntry &entry, qint64 fileSize)
 bool checkBlock(const LibraryEntry &entry, qint64 fileSize, QString *error)
 {
     if (entry.cut && entry.position >= fileSize)
-        return failWith(error, QStringLiteral("its entry \"%1\" is cut off: the file ends at byte %2, before the "
-                                              "entry's data at byte %3")
-                                   .arg(libraryEntryName(entry))
-                                   .arg(fileSize)
-                                   .arg(entry.position));
+        return failBecause(error, QStringLiteral("its entry \"%1\" is cut off: the file ends at byte %2, before the "
+                                                 "entry's data at byte %3")
+                                      .arg(libraryEntryName(entry))
+                                      .arg(fileSize)
+                                      .arg(entry.position));
     if (entry.cut)
-        return failWith(error, QStringLiteral("its entry \"%1\" is cut short: it claims %2 bytes at position %3, "
-                                              "but the file ends at byte %4, %5 bytes into them")
-                                   .arg(libraryEntryName(entry))
-                                   .arg(entry.claimedSize)
-                                   .arg(entry.position)
-                                   .arg(fileSize)
-                                   .arg(fileSize - entry.position));
+        return failBecause(error, QStringLiteral("its entry \"%1\" is cut short: it claims %2 bytes at position %3, "
+                                                 "but the file ends at byte %4, %5 bytes into them")
+                                      .arg(libraryEntryName(entry))
+                                      .arg(entry.claimedSize)
+                                      .arg(entry.position)
+                                      .arg(fileSize)
+                                      .arg(fileSize - entry.position));
     if (entry.size < 0)
-        return failWith(error, QStringLiteral("its entry \"%1\" has no length: the next entry's "
-                                              "position comes before its own")
-                                   .arg(libraryEntryName(entry)));
+        return failBecause(error, QStringLiteral("its entry \"%1\" has no length: the next entry's "
+                                                 "position comes before its own")
+                                      .arg(libraryEntryName(entry)));
     if (entry.position < 0 || entry.position > fileSize || entry.size > fileSize - entry.position)
-        return failWith(error, QStringLiteral("its entry \"%1\" claims %2 bytes at position %3, "
-                                              "but the file has %4 bytes")
-                                   .arg(libraryEntryName(entry))
-                                   .arg(entry.size)
-                                   .arg(entry.position)
-                                   .arg(fileSize));
+        return failBecause(error, QStringLiteral("its entry \"%1\" claims %2 bytes at position %3, "
+                                                 "but the file has %4 bytes")
+                                      .arg(libraryEntryName(entry))
+                                      .arg(entry.size)
+                                      .arg(entry.position)
+                                      .arg(fileSize));
     return true;
 }
 
 bool openForReading(QFile &file, QString *error)
 {
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     return true;
 }
 
@@ -88,7 +88,7 @@ bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *err
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
-        return failWith(error, notALibrary());
+        return failBecause(error, notALibrary());
     device.seek(0);
     const bool read = kind == LibraryKind::SlideLibrary ? readSlideLibraryListing(device, listing, error)
                                                         : readImageLibraryListing(device, listing, error);
@@ -194,15 +194,15 @@ bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry, QByteAr
     if (!checkBlock(entry, device.size(), error))
         return false;
     if (entry.size >= INT_MAX)
-        return failWith(error, QStringLiteral("its entry \"%1\" of %2 bytes is too large to hold in memory")
-                                   .arg(libraryEntryName(entry))
-                                   .arg(entry.size));
+        return failBecause(error, QStringLiteral("its entry \"%1\" of %2 bytes is too large to hold in memory")
+                                      .arg(libraryEntryName(entry))
+                                      .arg(entry.size));
     if (!device.seek(entry.position))
-        return failWith(error, QStringLiteral("its entry \"%1\" cannot be reached").arg(libraryEntryName(entry)));
+        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be reached").arg(libraryEntryName(entry)));
     bytes->resize(int(entry.size));
     if (device.read(bytes->data(), entry.size) != entry.size) {
         bytes->clear();
-        return failWith(error, QStringLiteral("its entry \"%1\" cannot be read whole").arg(libraryEntryName(entry)));
+        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be read whole").arg(libraryEntryName(entry)));
     }
     return true;
 }
@@ -221,8 +221,8 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
     else if (readSlide(device, entry.size, slide, &why))
         return true;
     std::memset(&slide, 0, sizeof slide);
-    return failWith(error, QStringLiteral("its entry \"%1\" is not a readable slide: %2")
-                               .arg(libraryEntryName(entry), why));
+    return failBecause(error, QStringLiteral("its entry \"%1\" is not a readable slide: %2")
+                                  .arg(libraryEntryName(entry), why));
 }
 
 namespace {
@@ -251,7 +251,7 @@ bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *e
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
-        return failWith(error, notALibrary());
+        return failBecause(error, notALibrary());
     device.seek(0);
     if (const std::optional<QByteArray> ascii = asciiName(typed, encoding)) {
         const EntryNameMatcher wanted = EntryNameMatcher::asciiBytes(*ascii);
@@ -262,7 +262,7 @@ bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *e
         if (!read)
             return false;
         if (!found)
-            return failWith(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
+            return failBecause(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
         markCutShort(*entry, device.size());
         entry->nameCodec = nullptr;
         return true;
@@ -275,7 +275,7 @@ bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *e
         return false;
     const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
     if (chosen.empty())
-        return failWith(error, noSuchEntry(listing, *selector));
+        return failBecause(error, noSuchEntry(listing, *selector));
     *entry = listing.entries[size_t(chosen.front())];
     return true;
 }

@@ -3,7 +3,7 @@
 // Each library writer carries the plan out under the library's lock.
 #include "LvImagesCore.h"
 #include "base/libraryplan_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "imagelib/imagelibeditor_p.h"
 #include "imagelib/imagelibformat_p.h"
 #include "slidelib/slidelibeditor_p.h"
@@ -22,19 +22,19 @@ namespace {
 [[nodiscard]] bool tellKind(const QString &library, LibraryKind *kind, QString *error)
 {
     if (library.isEmpty())
-        return failWith(error, QStringLiteral("no library was named"));
+        return failBecause(error, QStringLiteral("no library was named"));
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly)) {
         const QFileInfo info(library);
         if (!info.exists())
-            return failWith(error, QStringLiteral("it does not exist"));
+            return failBecause(error, QStringLiteral("it does not exist"));
         if (info.isDir())
-            return failWith(error, QStringLiteral("it is a directory, not a library"));
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+            return failBecause(error, QStringLiteral("it is a directory, not a library"));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     }
     *kind = libraryKind(file);
     if (*kind == LibraryKind::Neither)
-        return failWith(error, QStringLiteral("it is neither a slide library nor an image library"));
+        return failBecause(error, QStringLiteral("it is neither a slide library nor an image library"));
     return true;
 }
 
@@ -92,14 +92,14 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
 [[nodiscard]] bool checkDataFile(const QString &library, LibraryKind kind, const QString &file, QString *error)
 {
     if (sameFile(file, library))
-        return failWith(error, QStringLiteral("the file %1 is the library itself").arg(file));
+        return failBecause(error, QStringLiteral("the file %1 is the library itself").arg(file));
     QString why;
     if (kind == LibraryKind::SlideLibrary && !checkSlideFile(file, &why))
-        return failWith(error, QStringLiteral("the file %1%2").arg(file, why.mid(2)));
+        return failBecause(error, QStringLiteral("the file %1%2").arg(file, why.mid(2)));
     if (kind == LibraryKind::ImageLibrary && !QFileInfo(file).isFile())
-        return failWith(error, QStringLiteral("the file %1 %2").arg(file, QFileInfo::exists(file)
-                                                                          ? QStringLiteral("is not a file")
-                                                                          : QStringLiteral("does not exist")));
+        return failBecause(error, QStringLiteral("the file %1 %2").arg(file, QFileInfo::exists(file)
+                                                                             ? QStringLiteral("is not a file")
+                                                                             : QStringLiteral("does not exist")));
     return true;
 }
 
@@ -108,9 +108,9 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
     if (!type)
         return true;
     if (quint16(*type) > kLastImageType)
-        return failWith(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(*type)));
+        return failBecause(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(*type)));
     if (kind == LibraryKind::SlideLibrary && *type != ImageType::Slide)
-        return failWith(error, QStringLiteral("a slide library holds slides only, not a %1").arg(QLatin1String(imageTypeName(*type))));
+        return failBecause(error, QStringLiteral("a slide library holds slides only, not a %1").arg(QLatin1String(imageTypeName(*type))));
     return true;
 }
 
@@ -129,7 +129,7 @@ int pickOne(const LibraryListing &listing, const QString &typed, QString *error)
         return -1;
     const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
     if (chosen.empty()) {
-        failWith(error, noSuchEntry(listing, *selector));
+        failBecause(error, noSuchEntry(listing, *selector));
         return -1;
     }
     return chosen.front();
@@ -151,7 +151,7 @@ std::vector<int> pickSome(const LibraryListing &listing, const QString &typed, Q
         selector->kind = EntrySelector::Kind::ExactName;
     std::vector<int> chosen = selectLibraryEntries(listing, *selector);
     if (chosen.empty())
-        failWith(error, noSuchEntry(listing, *selector));
+        failBecause(error, noSuchEntry(listing, *selector));
     else if (selector->kind != EntrySelector::Kind::Pattern)
         chosen.resize(1);
     return chosen;
@@ -160,7 +160,7 @@ std::vector<int> pickSome(const LibraryListing &listing, const QString &typed, Q
 [[nodiscard]] bool checkPosition(int position, int lowest, QString *error)
 {
     if (position < lowest)
-        return failWith(error, QStringLiteral("%1 is no position: positions count from 1").arg(position));
+        return failBecause(error, QStringLiteral("%1 is no position: positions count from 1").arg(position));
     return true;
 }
 
@@ -199,7 +199,7 @@ bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry
     if (!tellKind(library, &kind, error) || !checkPosition(position, 0, error))
         return false;
     if (entries.empty())
-        return failWith(error, QStringLiteral("no entry is given to add"));
+        return failBecause(error, QStringLiteral("no entry is given to add"));
     const LibraryNames names(kind, codec);
     std::vector<QByteArray> stored;
     for (const NewLibraryEntry &entry : entries) {
@@ -208,7 +208,7 @@ bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry
             return false;
         for (const QByteArray &earlier : stored)
             if (names.taken(earlier, *name))
-                return failWith(error, QStringLiteral("two of the entries added would be stored as \"%1\"").arg(names.shown(*name)));
+                return failBecause(error, QStringLiteral("two of the entries added would be stored as \"%1\"").arg(names.shown(*name)));
         stored.push_back(*name);
     }
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *planned, QString *why) {
@@ -225,8 +225,8 @@ bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry
                 continue;
             }
             if (existing == ExistingName::Refused)
-                return failWith(why, QStringLiteral("an entry named \"%1\" is already there")
-                                         .arg(names.shown(listing.entries[size_t(already)].name)));
+                return failBecause(why, QStringLiteral("an entry named \"%1\" is already there")
+                                            .arg(names.shown(listing.entries[size_t(already)].name)));
             (*planned)[size_t(already)].dataFile = entry.dataFile;
             (*planned)[size_t(already)].type = entry.type;
         }
@@ -283,7 +283,7 @@ bool deleteLibraryEntries(const QString &library, const QStringList &patterns, c
             chosen.insert(chosen.end(), some.begin(), some.end());
         }
         if (chosen.empty())
-            return failWith(why, QStringLiteral("no entry was named to delete"));
+            return failBecause(why, QStringLiteral("no entry was named to delete"));
         const std::vector<bool> picked = marked(chosen, listing.entries.size());
         for (size_t i = 0; i < listing.entries.size(); ++i) {
             if (picked[i]) {
@@ -319,9 +319,9 @@ bool renameLibraryEntry(const QString &library, const QString &typed, const QStr
             return false;
         const int other = names.takenBy(listing, *stored, index);
         if (other >= 0)
-            return failWith(why, QStringLiteral("entry #%1 is named \"%2\" already")
-                                     .arg(other + 1)
-                                     .arg(names.shown(listing.entries[size_t(other)].name)));
+            return failBecause(why, QStringLiteral("entry #%1 is named \"%2\" already")
+                                        .arg(other + 1)
+                                        .arg(names.shown(listing.entries[size_t(other)].name)));
         *planned = keepingAll(listing);
         (*planned)[size_t(index)].name = *stored;
         return true;

@@ -2,7 +2,9 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
+// A slide read to be drawn owns its block until the drawing is done.
+#include "slides/heldslide_p.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -80,7 +82,7 @@ QImage blankPicture(const SheetLayout &layout)
 bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
                QImage *picture, QString *note)
 {
-    C_SLD holder;
+    HeldSlide holder;
     if (!readLibrarySlide(device, entry, holder.slide, nullptr)) {
         *note = QStringLiteral("not a readable slide");
         return false;
@@ -134,18 +136,18 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
 {
     if (layout.picture.width() < 1 || layout.picture.height() < 1 || layout.picture.width() > kMaxSheetSide
         || layout.picture.height() > kMaxSheetSide)
-        return failWith(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
-                                   .arg(layout.picture.width())
-                                   .arg(layout.picture.height()));
+        return failBecause(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
+                                      .arg(layout.picture.width())
+                                      .arg(layout.picture.height()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     LibraryListing listing;
     if (!readLibraryListing(file, &listing, error, encoding))
         return false;
     const int count = int(listing.entries.size());
     if (count == 0)
-        return failWith(error, QStringLiteral("it holds no entries to draw"));
+        return failBecause(error, QStringLiteral("it holds no entries to draw"));
 
     const QFont font = nameFont();
     const QFontMetrics metrics(font);
@@ -153,12 +155,12 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     const qint64 width = qint64(grid.columns) * grid.pitch.width();
     const qint64 height = qint64(grid.rows) * grid.pitch.height();
     if (width > kMaxSheetSide || height > kMaxSheetSide || width * height > kMaxSheetPixels)
-        return failWith(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
-                                              "pixels, more than one picture can hold")
-                                   .arg(count)
-                                   .arg(grid.columns)
-                                   .arg(width)
-                                   .arg(height));
+        return failBecause(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
+                                                 "pixels, more than one picture can hold")
+                                      .arg(count)
+                                      .arg(grid.columns)
+                                      .arg(width)
+                                      .arg(height));
 
     QImage picture(int(width), int(height), QImage::Format_RGB32);
     const SheetColours colours = coloursFor(layout.background);

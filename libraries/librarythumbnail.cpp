@@ -3,7 +3,9 @@
 // that holds no slide, its first bitmap. File managers ask for one through
 // the tool's thumbnail command, and the viewer draws its own the same way.
 #include "LvImagesCore.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
+// A slide read to be drawn owns its block until the drawing is done.
+#include "slides/heldslide_p.h"
 
 #include <QFile>
 
@@ -19,7 +21,7 @@ bool drawSlide(const SlideStruct &slide, int maxSide, QImage *image, QString *er
 {
     QImage picture;
     if (renderSlideImage(slide, slideImageSizeWithin(slide, QSize(maxSide, maxSide)), Qt::black, &picture) == DrawOutcome::Rejected)
-        return failWith(error, QStringLiteral("its slide cannot be drawn"));
+        return failBecause(error, QStringLiteral("its slide cannot be drawn"));
     *image = picture;
     return true;
 }
@@ -34,9 +36,9 @@ bool drawBitmap(const QImage &bitmap, int maxSide, QImage *image, QString *error
         size = bitmapImageSize(bitmap, size.width() >= size.height() ? QSize(maxSide, 0) : QSize(0, maxSide));
     const QImage picture = fitBitmapImage(bitmap, size, Qt::transparent);
     if (picture.isNull())
-        return failWith(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made")
-                                   .arg(size.width())
-                                   .arg(size.height()));
+        return failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made")
+                                      .arg(size.width())
+                                      .arg(size.height()));
     *image = picture;
     return true;
 }
@@ -58,16 +60,16 @@ bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
     if (!readLibraryListing(file, &listing, error))
         return false;
     if (listing.entries.empty())
-        return failWith(error, QStringLiteral("it holds no entries to show"));
+        return failBecause(error, QStringLiteral("it holds no entries to show"));
     const int index = thumbnailEntry(listing);
     if (index < 0)
-        return failWith(error, QStringLiteral("it holds no slide or bitmap to show"));
+        return failBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
     const LibraryEntry &entry = listing.entries[size_t(index)];
     if (entry.type == ImageType::Bitmap) {
         QImage bitmap;
         return readLibraryBitmap(file, entry, &bitmap, error) && drawBitmap(bitmap, maxSide, image, error);
     }
-    C_SLD holder;
+    HeldSlide holder;
     return readLibrarySlide(file, entry, holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
 }
 
@@ -76,19 +78,19 @@ bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
 bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *error)
 {
     if (maxSide < 1 || maxSide > kMaxThumbnailSide)
-        return failWith(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
-                                   .arg(maxSide)
-                                   .arg(kMaxThumbnailSide));
+        return failBecause(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
+                                      .arg(maxSide)
+                                      .arg(kMaxThumbnailSide));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     // The kind of library first: its test looks at the first bytes only,
     // where the slide reader would read a whole library into memory.
     if (libraryKind(file) != LibraryKind::Neither)
         return drawLibrary(file, maxSide, image, error);
-    C_SLD holder;
+    HeldSlide holder;
     if (!file.seek(0) || !readSlide(file, 0, holder.slide, nullptr))
-        return failWith(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
+        return failBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
     return drawSlide(holder.slide, maxSide, image, error);
 }
 

@@ -1,7 +1,6 @@
 // Telling the two library kinds apart from a file's first bytes: an image
 // library by its version field, a slide library by its signature.
 #include "LvImagesCore.h"
-#include "librarytype_p.h"
 #include "base/hostpath_p.h"
 // Each kind is known by its own format's test: the image library's version
 // field, the slide library's signature.
@@ -30,34 +29,3 @@ LibraryKind libraryKind(QIODevice &device)
 
 } // namespace v1
 } // namespace lv
-
-using lv::kImageLibraryCode;
-using lv::kNeitherCode;
-using lv::kNoFileCode;
-using lv::kSlideLibraryCode;
-
-int LVLB_GetLibraryTypeHandle(QFile *file)
-{
-    if (!file)
-        return kNeitherCode;
-    char leading[lv::kSlideLibHeaderSize] = {};
-    file->seek(0);
-    if (file->read(leading, lv::kImageLibHeaderSize) != lv::kImageLibHeaderSize)
-        return kNeitherCode;
-    if (lv::hasImageLibVersion(leading))
-        return kImageLibraryCode;
-    file->seek(0);
-    if (file->read(leading, lv::kSlideLibHeaderSize) != lv::kSlideLibHeaderSize)
-        return kNeitherCode;
-    return lv::hasSlideLibSignature(leading) ? kSlideLibraryCode : kNeitherCode;
-}
-
-int LVLB_GetLibraryType(CLvString fileName)
-{
-    if (fileName.isEmpty())
-        return kNoFileCode;
-    QFile file(lv::hostPath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return kNoFileCode;
-    return LVLB_GetLibraryTypeHandle(&file);
-}

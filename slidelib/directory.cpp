@@ -2,7 +2,7 @@
 // nodes, and into the library listing of the core.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "base/entryname_p.h"
 
 #include <QFile>
@@ -40,9 +40,9 @@ bool readSlideLibHeader(QIODevice &device, QString *error)
 {
     switch (readSlideLibHeader(device)) {
     case SlideLibHeader::Short:
-        return failWith(error, QStringLiteral("it is too short for a slide library header (32 bytes)"));
+        return failBecause(error, QStringLiteral("it is too short for a slide library header (32 bytes)"));
     case SlideLibHeader::NotSignature:
-        return failWith(error, QStringLiteral("it does not begin with the slide library signature"));
+        return failBecause(error, QStringLiteral("it does not begin with the slide library signature"));
     case SlideLibHeader::Read:
         break;
     }
@@ -98,41 +98,23 @@ int readSlideLibChain(QFile *file, ImageList *head)
     if (outOfMemory) {
         // A half-read chain is no use to any caller, and callers do not
         // release a chain whose reading failed: release it here.
-        DelEntryLibList(head);
+        releaseSlideLibChain(*head);
         return 0;
     }
     return last ? 1 : 0;
 }
 
-} // namespace v1
-} // namespace lv
-
-int GetSlideLibListHandle(QFile *file, ImageList *head)
+void releaseSlideLibChain(ImageList &head)
 {
-    return lv::readSlideLibChain(file, head);
-}
-
-int GetSlideLibList(wchar_t const *path, ImageList *head)
-{
-    if (!path || !head)
-        return 0;
-    QFile file(static_cast<const QString &>(CLvString(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return GetSlideLibListHandle(&file, head);
-}
-
-int DelEntryLibList(ImageList *head)
-{
-    if (!head)
-        return 0;
-    ImageList *node = head->next;
+    ImageList *node = head.next;
     while (node) {
         ImageList *following = node->next;
         odrxFree(node);
         node = following;
     }
     // The nodes are gone; a chain walked again from the head ends at once.
-    head->next = nullptr;
-    return 1;
+    head.next = nullptr;
 }
+
+} // namespace v1
+} // namespace lv

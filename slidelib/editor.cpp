@@ -17,7 +17,9 @@
 #include "slidelibformat_p.h"
 #include "base/entryname_p.h"
 #include "base/librarylock_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
+#include "base/exactio_p.h"
+#include "base/durablewrite_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,7 +49,7 @@ struct FoundLibrary {
     const QString unreadable = QStringLiteral("its directory cannot be read: %1");
     found->header.resize(kSlideLibHeaderSize);
     if (!readExactly(file, found->header.data(), kSlideLibHeaderSize) || !file.seek(0))
-        return failWith(error, unreadable.arg(file.errorString()));
+        return failBecause(error, unreadable.arg(file.errorString()));
     if (!readSlideLibHeader(file, error))
         return false;
     LibraryListing &listing = found->listing;
@@ -76,13 +78,13 @@ struct FoundLibrary {
     // slide, or the end of the file.
     const qint64 afterEntries = kSlideLibHeaderSize + qint64(kSlideLibEntrySize) * qint64(listing.entries.size());
     if (!file.seek(afterEntries))
-        return failWith(error, unreadable.arg(file.errorString()));
+        return failBecause(error, unreadable.arg(file.errorString()));
     const QByteArray next = file.read(kSlideLibEntrySize);
     const qint64 firstPosition = listing.entries.empty() ? -1 : listing.entries.front().position;
     if (next.size() == kSlideLibEntrySize && next.at(0) == 0)
         found->terminator = next;
     else if (afterEntries != firstPosition && listing.fileSize - afterEntries >= kSlideLibEntrySize)
-        return failWith(error, unreadable.arg(file.errorString()));
+        return failBecause(error, unreadable.arg(file.errorString()));
     found->directoryEnd = afterEntries + found->terminator.size();
     // With no slides, what follows the directory is all kept where it is.
     found->dataStart = listing.entries.empty() ? listing.fileSize : listing.entries.front().position;
@@ -92,12 +94,12 @@ struct FoundLibrary {
         entry.size = end - entry.position;
     }
     if (found->dataStart < found->directoryEnd || found->dataStart > listing.fileSize)
-        return failWith(error, QStringLiteral("its first slide is said to lie at byte %1, %2; it cannot be changed "
-                                              "without losing bytes")
-                                   .arg(found->dataStart)
-                                   .arg(found->dataStart < found->directoryEnd
-                                            ? QStringLiteral("inside its directory")
-                                            : QStringLiteral("past its end (%1 bytes)").arg(listing.fileSize)));
+        return failBecause(error, QStringLiteral("its first slide is said to lie at byte %1, %2; it cannot be changed "
+                                                 "without losing bytes")
+                                      .arg(found->dataStart)
+                                      .arg(found->dataStart < found->directoryEnd
+                                               ? QStringLiteral("inside its directory")
+                                               : QStringLiteral("past its end (%1 bytes)").arg(listing.fileSize)));
     return true;
 }
 
@@ -107,11 +109,11 @@ struct FoundLibrary {
 {
     const LibraryEntry &entry = found.listing.entries[size_t(index)];
     if (entry.size < 0)
-        return failWith(error, QStringLiteral("the positions of its directory go backwards at entry #%1; it cannot "
-                                              "be changed without losing bytes")
-                                   .arg(index + 1));
+        return failBecause(error, QStringLiteral("the positions of its directory go backwards at entry #%1; it cannot "
+                                                 "be changed without losing bytes")
+                                      .arg(index + 1));
     if (entry.position + entry.size > found.listing.fileSize)
-        return failWith(error, QStringLiteral("entry #%1 lies past its end; it cannot be kept").arg(index + 1));
+        return failBecause(error, QStringLiteral("entry #%1 lies past its end; it cannot be kept").arg(index + 1));
     return true;
 }
 
@@ -136,7 +138,7 @@ struct NewData {
 {
     data->file = std::make_unique<QFile>(path);
     if (!data->file->open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("the file %1 cannot be opened: %2").arg(path, data->file->errorString()));
+        return failBecause(error, QStringLiteral("the file %1 cannot be opened: %2").arg(path, data->file->errorString()));
     data->size = data->file->size();
     return true;
 }
@@ -187,15 +189,15 @@ bool SlideLibraryRewrite::prepare(std::vector<PlannedEntry> plan)
         m_size += m_data[i].size;
     }
     if (m_size > kMaxSlideLibrarySize)
-        return failWith(m_error, QStringLiteral("it would be larger than 4 GiB: its 32-bit positions cannot address "
-                                                "%1 bytes")
-                                     .arg(m_size));
+        return failBecause(m_error, QStringLiteral("it would be larger than 4 GiB: its 32-bit positions cannot address "
+                                                   "%1 bytes")
+                                        .arg(m_size));
     return true;
 }
 
 bool SlideLibraryRewrite::writeFailed(QSaveFile &out)
 {
-    return failWith(m_error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
+    return failBecause(m_error, QStringLiteral("it cannot be written: %1").arg(out.errorString()));
 }
 
 bool SlideLibraryRewrite::writeDirectory(QSaveFile &out)
@@ -231,12 +233,12 @@ bool SlideLibraryRewrite::writeDirectory(QSaveFile &out)
 bool SlideLibraryRewrite::copyOld(QSaveFile &out, qint64 position, qint64 size)
 {
     if (!m_source.seek(position))
-        return failWith(m_error, QStringLiteral("its bytes cannot be read back"));
+        return failBecause(m_error, QStringLiteral("its bytes cannot be read back"));
     switch (copyRange(m_source, out, size)) {
     case CopyOutcome::Copied:
         return true;
     case CopyOutcome::ReadShort:
-        return failWith(m_error, QStringLiteral("its bytes cannot be read back: %1").arg(m_source.errorString()));
+        return failBecause(m_error, QStringLiteral("its bytes cannot be read back: %1").arg(m_source.errorString()));
     case CopyOutcome::WriteShort:
         break;
     }
@@ -249,15 +251,15 @@ bool SlideLibraryRewrite::copyNew(QSaveFile &out, const NewData &data)
 {
     QFile &file = *data.file;
     if (file.size() != data.size)
-        return failWith(m_error, QStringLiteral("the file %1 is now %2 bytes long, not %3")
-                                     .arg(file.fileName())
-                                     .arg(file.size())
-                                     .arg(data.size));
+        return failBecause(m_error, QStringLiteral("the file %1 is now %2 bytes long, not %3")
+                                        .arg(file.fileName())
+                                        .arg(file.size())
+                                        .arg(data.size));
     switch (copyRange(file, out, data.size)) {
     case CopyOutcome::Copied:
         return true;
     case CopyOutcome::ReadShort:
-        return failWith(m_error, QStringLiteral("the file %1 cannot be read whole: %2").arg(file.fileName(), file.errorString()));
+        return failBecause(m_error, QStringLiteral("the file %1 cannot be read whole: %2").arg(file.fileName(), file.errorString()));
     case CopyOutcome::WriteShort:
         break;
     }
@@ -282,16 +284,16 @@ bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const L
 {
     const QFileInfo info(library);
     if (!info.exists())
-        return failWith(error, QStringLiteral("it does not exist"));
+        return failBecause(error, QStringLiteral("it does not exist"));
     if (!info.isFile())
-        return failWith(error, QStringLiteral("it is not a file"));
+        return failBecause(error, QStringLiteral("it is not a file"));
     const QString canonical = info.canonicalFilePath();
     LibraryLock lock(canonical);
     if (!lock.acquire(error))
         return false;
     QFile source(canonical);
     if (!source.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be read: %1").arg(source.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be read: %1").arg(source.errorString()));
     FoundLibrary found;
     if (!readFoundLibrary(source, &found, error))
         return false;
@@ -305,13 +307,13 @@ bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const L
     QSaveFile out(canonical);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return failWith(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
+        return failBecause(error, QStringLiteral("its replacement cannot be written beside it: %1").arg(out.errorString()));
     if (!rewrite.write(out)) {
         out.cancelWriting();
         return false;
     }
     QString why;
-    return commitDurably(out, &why) || failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
+    return commitDurably(out, &why) || failBecause(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 } // namespace v1

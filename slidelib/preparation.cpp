@@ -5,7 +5,7 @@
 // read, so the writer can emit header, directory and data in one pass.
 #include "LvImagesCore.h"
 #include "preparation_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,7 +45,7 @@ bool refuseMissingFile(const QString &path, const QFileInfo &info, const Progres
     const QString report = missingFileReport(info.fileName());
     if (progress)
         progress({BuildProgress::Kind::Refused, report, QString()});
-    return failWith(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
+    return failBecause(error, QStringLiteral("%1 %2 does not exist.").arg(oneLine(report), path));
 }
 
 QByteArray chainName(const QFileInfo &info)
@@ -91,7 +91,7 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
 
         ImageList *node = last ? newNode() : &head;
         if (!node)
-            return failWith(error, QStringLiteral("There is no memory for the library's directory."));
+            return failBecause(error, QStringLiteral("There is no memory for the library's directory."));
         std::memset(node, 0, sizeof *node);
         if (last)
             last->next = node;
@@ -105,10 +105,10 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
     }
     // With no node filled there is nothing to put the terminating node behind.
     if (!last)
-        return failWith(error, QStringLiteral("None of the slide files can be opened."));
+        return failBecause(error, QStringLiteral("None of the slide files can be opened."));
     ImageList *terminator = newNode();
     if (!terminator)
-        return failWith(error, QStringLiteral("There is no memory for the library's directory."));
+        return failBecause(error, QStringLiteral("There is no memory for the library's directory."));
     std::memset(terminator, 0, sizeof *terminator);
     last->next = terminator;
     ++entryCount;
@@ -147,20 +147,9 @@ bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std:
         listed->push_back(std::move(slide));
     }
     if (listed->empty())
-        return failWith(error, QStringLiteral("None of the slide files can be opened."));
+        return failBecause(error, QStringLiteral("None of the slide files can be opened."));
     return true;
 }
 
 } // namespace v1
 } // namespace lv
-
-bool PrepareSlidesImageList(QStringList files, ImageList &head, int &entryCount,
-                            LvProgressCallback callback)
-{
-    lv::ProgressSink progress;
-    if (callback)
-        progress = [callback](const lv::BuildProgress &report) {
-            callback(report.hostCode(), report.message, nullptr);
-        };
-    return lv::prepareSlideList(files, head, entryCount, progress, nullptr, nullptr);
-}

@@ -1,15 +1,8 @@
-// Fetching one named slide from a slide library: the host's retrieval entry
-// points that take a slide library alone, and the core's one-pass location of
-// a slide library entry.
+// Finding one named slide in a slide library in one pass over its directory,
+// without a listing: where its bytes lie and how many there are.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "base/plumbing_p.h"
 #include "base/entryname_p.h"
-#include "base/hostpath_p.h"
-
-#include <QFile>
-
-#include <cstring>
 
 namespace lv {
 inline namespace v1 {
@@ -70,35 +63,3 @@ bool locateSlideLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, 
 
 } // namespace v1
 } // namespace lv
-
-int CLvImages::LVLB_GetSLDFromSLBwithHandle(C_SLD &sld, QFile *file, QString slideName)
-{
-    if (!file || slideName.isEmpty())
-        return 0;
-    if (lv::readSlideLibHeader(*file) != lv::SlideLibHeader::Read)
-        return 0;
-    const lv::SlideLibMatch match = lv::matchSlideLibEntry(*file, lv::EntryNameMatcher(slideName));
-    if (!match.matched)
-        return 0;
-    // An offset past the end shows up as a failed read.
-    file->seek(match.position);
-    // Taken in 32 bits and stored as it comes: a length of zero or less makes
-    // the reader take the file's size, and its check against the bytes left
-    // then fails the read.
-    const uint32_t end = match.followed ? match.nextPosition : static_cast<uint32_t>(file->size());
-    // A holder is expected empty; one that still holds a slide gives its block
-    // back before it takes the next, so that no block is lost.
-    CLvImages::DestroySlideData(&sld.slide);
-    sld.slide.dataLength = static_cast<int32_t>(end - match.position);
-    return OpenSlideFileHandle(file, &sld.slide);
-}
-
-int CLvImages::LVLB_GetSLDFromSLB(C_SLD &sld, QString libraryName, QString slideName)
-{
-    if (libraryName.isEmpty() || slideName.isEmpty())
-        return 0;
-    QFile file(lv::hostPath(libraryName));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return LVLB_GetSLDFromSLBwithHandle(sld, &file, slideName);
-}

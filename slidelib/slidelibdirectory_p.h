@@ -44,6 +44,8 @@ bool locateSlideLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, 
 
 // GetSlideLibListHandle: the directory read into a chain of nodes.
 int readSlideLibChain(QFile *file, ImageList *head);
+// Frees every node after head, which stays, and ends the chain at head.
+void releaseSlideLibChain(ImageList &head);
 
 // Hands the directory entries that follow the header to visit, in file order,
 // until the directory ends: at an entry whose name begins with a 0 byte, at

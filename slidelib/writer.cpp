@@ -10,7 +10,10 @@
 #include "preparation_p.h"
 #include "slidelibformat_p.h"
 #include "base/librarylock_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
+#include "base/exactio_p.h"
+#include "base/fileidentity_p.h"
+#include "base/durablewrite_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -131,7 +134,7 @@ bool SlideLibraryWriter::refuse(BuildProgress::Kind kind, const QString &reportT
 {
     report(kind, QLatin1Char('\n') + reportText);
     const QLatin1String separator(reportText.endsWith(QLatin1Char('.')) ? " " : ": ");
-    return failWith(m_error, reportText + separator + why);
+    return failBecause(m_error, reportText + separator + why);
 }
 
 // itWhy says what is wrong with subject, the library or a slide file, as "it
@@ -144,7 +147,7 @@ bool SlideLibraryWriter::failToCreate(const QString &subject, const QString &itW
     const QString report = translated("%1 file(s) failed to create.").arg(m_path);
     if (strict()) {
         this->report(BuildProgress::Kind::Failed, QLatin1Char('\n') + report);
-        return failWith(m_error, subject + QStringLiteral(": ") + itWhy);
+        return failBecause(m_error, subject + QStringLiteral(": ") + itWhy);
     }
     return refuse(BuildProgress::Kind::Failed, report,
                   (subject == m_path ? QStringLiteral("It") : subject) + itWhy.mid(2));
@@ -157,7 +160,7 @@ bool SlideLibraryWriter::refuseFile(const QString &file, const QString &reportTe
     if (!strict())
         return refuse(BuildProgress::Kind::Refused, reportText, file + QLatin1Char(' ') + why);
     report(BuildProgress::Kind::Refused, QLatin1Char('\n') + reportText);
-    return failWith(m_error, file + QStringLiteral(": ") + why);
+    return failBecause(m_error, file + QStringLiteral(": ") + why);
 }
 
 // The tool's build reads every file before anything is written: each must be
@@ -260,8 +263,8 @@ bool SlideLibraryWriter::nameEntries()
                 eightBitNameFitting(codec->toUnicode(slide.chainName.constData()), kSlideLibNameSize));
         m_storedNames.emplace_back();
         if (m_storedNames.front().isEmpty())
-            return failWith(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
-                                         .arg(m_slides.front().path));
+            return failBecause(m_error, QStringLiteral("%1 has no name to store it under, only an extension.")
+                                            .arg(m_slides.front().path));
         return true;
     }
     // Readers find an entry by its name, ASCII letters in either case, and
@@ -447,10 +450,10 @@ bool SlideLibraryWriter::writeLibrary()
         // entry would have no name.
         if (m_slides.empty() || m_storedNames.front().isEmpty()) {
             m_file.cancelWriting();
-            return failWith(m_error, m_slides.empty()
-                                         ? QStringLiteral("None of the slide files can be opened.")
-                                         : QStringLiteral("%1 has no name to store it under, only an extension.")
-                                               .arg(m_slides.front().path));
+            return failBecause(m_error, m_slides.empty()
+                                            ? QStringLiteral("None of the slide files can be opened.")
+                                            : QStringLiteral("%1 has no name to store it under, only an extension.")
+                                                  .arg(m_slides.front().path));
         }
         m_pendingSize = 0;
         if (!m_file.seek(0) || !m_file.resize(0))
@@ -502,7 +505,7 @@ bool SlideLibraryWriter::lock()
         return true;
     m_lock = std::make_unique<LibraryLock>(target);
     QString why;
-    return m_lock->acquire(&why) || failWith(m_error, m_path + QStringLiteral(": ") + why);
+    return m_lock->acquire(&why) || failBecause(m_error, m_path + QStringLiteral(": ") + why);
 }
 
 // The library is taken down to the disk before it is put in place.
@@ -528,13 +531,3 @@ bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, con
 
 } // namespace v1
 } // namespace lv
-
-int CLvImages::createSlideLibrary(QStringList files, QString libraryName, LvProgressCallback callback)
-{
-    lv::ProgressSink progress;
-    if (callback)
-        progress = [callback](const lv::BuildProgress &report) {
-            callback(report.hostCode(), report.message, nullptr);
-        };
-    return lv::buildSlideLibrary(files, libraryName, progress, nullptr) ? 1 : 0;
-}

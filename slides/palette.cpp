@@ -3,7 +3,7 @@
 // colours (24 hues times 10 shades) and a six-step grey ramp. The computed
 // colours follow a single-precision hue-saturation-value conversion step by
 // step; carried out in double precision some of them come out one off.
-#include "LvImages.h"
+#include "palette_p.h"
 
 #include <array>
 #include <cstdint>
@@ -86,9 +86,15 @@ std::array<uint32_t, 256> buildPalette()
 
 } // namespace
 
-unsigned int LVDR_ColorRef(short index)
+namespace lv {
+inline namespace v1 {
+
+uint32_t paletteColourRef(short index)
 {
     static const std::array<uint32_t, 256> palette = buildPalette();
     const auto number = static_cast<uint16_t>(index);
     return number > 255 ? 0 : palette[number];
 }
+
+} // namespace v1
+} // namespace lv

@@ -2,15 +2,14 @@
 // fit a rectangle, centred along the other axis, with its Y axis up. Lines are
 // 1-wide solid pens, polygons solid odd-even fills, colours from the palette.
 #include "LvImagesCore.h"
+#include "palette_p.h"
 #include "slidefit_p.h"
 #include "slidewalk_p.h"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QVector>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace lv {
@@ -93,13 +92,20 @@ SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY
 
 QColor paletteColour(int number, QRgb background)
 {
-    const uint32_t value = LVDR_ColorRef(static_cast<short>(number));
+    const uint32_t value = paletteColourRef(static_cast<short>(number));
     const int red = value & 0xff;
     const int green = (value >> 8) & 0xff;
     const int blue = (value >> 16) & 0xff;
     if (qRgb(red, green, blue) == qRgb(qRed(background), qGreen(background), qBlue(background)))
         return QColor(255 - red, 255 - green, 255 - blue);
     return QColor(red, green, blue);
+}
+
+void fillPolygon(QPainter &painter, const QColor &colour, const QPolygon &polygon)
+{
+    painter.setPen(QPen(QBrush(colour), 0, Qt::SolidLine));
+    painter.setBrush(QBrush(colour, Qt::SolidPattern));
+    painter.drawPolygon(polygon, Qt::OddEvenFill);
 }
 
 namespace {
@@ -165,7 +171,7 @@ private:
         if (m_vertices.isEmpty())
             return;
         if (m_painter)
-            PolygonFill(m_painter, m_colour, QPolygon(m_vertices));
+            fillPolygon(*m_painter, m_colour, QPolygon(m_vertices));
         m_vertices.resize(0);
     }
 
@@ -176,17 +182,6 @@ private:
     QPen m_linePen = linePen(m_colour);
     QVector<QPoint> m_vertices;
 };
-
-// The background is the target's pixel (1, 1). A pixmap too small to have one
-// gives its nearest pixel; an empty one, black.
-QRgb sampleBackground(const QPixmap &pixmap)
-{
-    if (pixmap.isNull())
-        return qRgb(0, 0, 0);
-    const int x = qMin(1, pixmap.width() - 1);
-    const int y = qMin(1, pixmap.height() - 1);
-    return pixmap.copy(x, y, 1, 1).toImage().pixel(0, 0);
-}
 
 } // namespace
 
@@ -210,62 +205,3 @@ DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int 
 
 } // namespace v1
 } // namespace lv
-
-void DrawVec(QPainter *painter, QColor colour, int x1, int y1, int x2, int y2)
-{
-    painter->setPen(QPen(QBrush(colour), 1, Qt::SolidLine));
-    const QLine line(x1, y1, x2, y2);
-    painter->drawLines(&line, 1);
-}
-
-int PolygonFill(QPainter *painter, QColor colour, QPolygon polygon)
-{
-    painter->setPen(QPen(QBrush(colour), 0, Qt::SolidLine));
-    painter->setBrush(QBrush(colour, Qt::SolidPattern));
-    painter->drawPolygon(polygon, Qt::OddEvenFill);
-    return 1;
-}
-
-void DrawVec(void *, unsigned int, int, int, int, int)
-{
-    // Device-context drawing has no counterpart on this platform.
-}
-
-int PolygonFill(void *, unsigned int, std::vector<tagPOINT>)
-{
-    return 1;
-}
-
-int C_SLD::DrawSLD(QPixmap &pixmap, int x1, int y1, int x2, int y2, int)
-{
-    if (!slide.data || !lv::isKnownTestNumber(slide.testNumber))
-        return 0;
-    // Drawing goes to a copy, which replaces the caller's pixmap only when the
-    // whole slide was interpreted.
-    QPixmap copy = pixmap.copy();
-    const QRgb background = lv::sampleBackground(copy);
-    lv::DrawOutcome outcome;
-    {
-        QPainter painter;
-        if (!copy.isNull())
-            painter.begin(&copy);
-        outcome = lv::paintSlide(painter, slide, x1, y1, x2, y2, background);
-    }
-    if (outcome != lv::DrawOutcome::Drawn)
-        return 0;
-    pixmap = copy;
-    return 1;
-}
-
-int CLvImages::DrawSlideToQPixmap(QPixmap &pixmap, int x1, int y1, int x2, int y2,
-                                  SlideStruct *slide)
-{
-    if (!slide)
-        return 0;
-    // Borrow the caller's record: the holder must not release its block.
-    C_SLD borrowed;
-    std::memcpy(&borrowed.slide, slide, sizeof *slide);
-    const int result = borrowed.DrawSLD(pixmap, x1, y1, x2, y2, 0);
-    borrowed.slide.data = nullptr;
-    return result;
-}

@@ -1,11 +1,15 @@
 // Where a slide lands in a picture and the colours it is drawn in: shared by
 // the raster renderer and the SVG writer, so that both draw the same picture.
+// The renderer's polygon fill is also the one the host's PolygonFill makes.
 #ifndef LV_SLIDEFIT_P_H
 #define LV_SLIDEFIT_P_H
 
 #include <QColor>
+#include <QPolygon>
 
 #include <cstdint>
+
+class QPainter;
 
 namespace lv {
 inline namespace v1 {
@@ -29,6 +33,10 @@ SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY
 // The colour of a palette number; one equal to the background is drawn in its
 // complement.
 QColor paletteColour(int number, QRgb background);
+
+// A solid odd-even fill of polygon in colour, its outline in a cosmetic pen
+// of the same colour.
+void fillPolygon(QPainter &painter, const QColor &colour, const QPolygon &polygon);
 
 } // namespace v1
 } // namespace lv

@@ -1,8 +1,9 @@
 // Reading one slide, header and record data, into a SlideStruct, from a slide
-// file or from a block inside a library; and the holders that own the data.
+// file or from a block inside a library.
 #include "LvImagesCore.h"
+#include "heldslide_p.h"
 #include "slideformat_p.h"
-#include "base/plumbing_p.h"
+#include "base/failure_p.h"
 #include "base/hostpath_p.h"
 
 #include <QFile>
@@ -17,39 +18,39 @@ bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QStrin
     if (totalLength <= 0) {
         totalLength = device.size();
         if (totalLength < 0)
-            return failWith(error, QStringLiteral("its size cannot be read"));
+            return failBecause(error, QStringLiteral("its size cannot be read"));
     }
     const qint64 headerRead = device.read(reinterpret_cast<char *>(&slide), kSlideHeaderSize);
     if (headerRead != kSlideHeaderSize)
-        return failWith(error, QStringLiteral("it is too short for a slide header (31 bytes)"));
+        return failBecause(error, QStringLiteral("it is too short for a slide header (31 bytes)"));
     if (!isKnownTestNumber(slide.testNumber))
-        return failWith(error, QStringLiteral("it is not a slide: its test number is 0x%1, neither 0x1234 nor 0x3412")
-                                   .arg(slide.testNumber, 4, 16, QLatin1Char('0')));
+        return failBecause(error, QStringLiteral("it is not a slide: its test number is 0x%1, neither 0x1234 nor 0x3412")
+                                      .arg(slide.testNumber, 4, 16, QLatin1Char('0')));
     const qint64 recordLength = totalLength - kSlideHeaderSize;
     if (recordLength < 0)
-        return failWith(error, QStringLiteral("its length of %1 bytes is shorter than a slide header")
-                                   .arg(totalLength));
+        return failBecause(error, QStringLiteral("its length of %1 bytes is shorter than a slide header")
+                                      .arg(totalLength));
     // A length never sizes a block by itself: it must fit what is left to read.
     const qint64 available = device.size() - device.pos();
     if (recordLength > INT32_MAX)
-        return failWith(error, QStringLiteral("it claims %1 bytes of records, more than a slide holds").arg(recordLength));
+        return failBecause(error, QStringLiteral("it claims %1 bytes of records, more than a slide holds").arg(recordLength));
     if (recordLength > available)
-        return failWith(error, QStringLiteral("it claims %1 bytes of records but only %2 remain")
-                                   .arg(recordLength)
-                                   .arg(qMax<qint64>(available, 0)));
+        return failBecause(error, QStringLiteral("it claims %1 bytes of records but only %2 remain")
+                                      .arg(recordLength)
+                                      .arg(qMax<qint64>(available, 0)));
 
     void *block = odrxAlloc(static_cast<size_t>(recordLength));
     if (!block)
-        return failWith(error, QStringLiteral("there is no memory for its %1 bytes of records")
-                                   .arg(recordLength));
+        return failBecause(error, QStringLiteral("there is no memory for its %1 bytes of records")
+                                      .arg(recordLength));
     slide.data = static_cast<unsigned char *>(block);
     const qint64 dataRead = device.read(static_cast<char *>(block), recordLength);
     if (dataRead != recordLength) {
         odrxFree(block);
         std::memset(&slide, 0, sizeof slide);
-        return failWith(error, QStringLiteral("its records end after %1 of %2 bytes")
-                                   .arg(qMax<qint64>(dataRead, 0))
-                                   .arg(recordLength));
+        return failBecause(error, QStringLiteral("its records end after %1 of %2 bytes")
+                                      .arg(qMax<qint64>(dataRead, 0))
+                                      .arg(recordLength));
     }
     slide.dataLength = static_cast<int32_t>(recordLength);
     return true;
@@ -59,82 +60,28 @@ bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
 {
     QFile file(hostPath(path));
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     return readSlide(file, slide.dataLength, slide, error);
 }
 
 bool checkSlide(QIODevice &device, QString *error)
 {
-    C_SLD probe;
+    HeldSlide probe;
     QString why;
     if (readSlide(device, 0, probe.slide, &why))
         return true;
     if (why.startsWith(QLatin1String("it is not a slide")))
-        return failWith(error, why);
-    return failWith(error, QStringLiteral("it is not a slide: %1").arg(why));
+        return failBecause(error, why);
+    return failBecause(error, QStringLiteral("it is not a slide: %1").arg(why));
 }
 
 bool checkSlideFile(const QString &path, QString *error)
 {
     QFile file(hostPath(path));
     if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     return checkSlide(file, error);
 }
 
 } // namespace v1
 } // namespace lv
-
-int OpenSlideFileHandle(QFile *file, SlideStruct *slide)
-{
-    if (!file || !slide)
-        return 0;
-    return lv::readSlide(*file, slide->dataLength, *slide, nullptr) ? 1 : 0;
-}
-
-C_SLD::C_SLD()
-{
-    std::memset(&slide, 0, sizeof slide);
-}
-
-C_SLD::~C_SLD()
-{
-    if (slide.data)
-        odrxFree(slide.data);
-}
-
-bool C_SLD::IsValid()
-{
-    return slide.data != nullptr;
-}
-
-int C_SLD::OpenSLD(QFile *file)
-{
-    return OpenSlideFileHandle(file, &slide);
-}
-
-int C_SLD::OpenSLD(QString path)
-{
-    return CLvImages::OpenSlideFile(path, &slide);
-}
-
-CLvImages::CLvImages() = default;
-
-CLvImages::~CLvImages() = default;
-
-int CLvImages::OpenSlideFile(QString path, SlideStruct *slide)
-{
-    if (!slide)
-        return 0;
-    return lv::readSlideFile(path, *slide, nullptr) ? 1 : 0;
-}
-
-int CLvImages::DestroySlideData(SlideStruct *slide)
-{
-    if (!slide)
-        return 0;
-    if (slide->data)
-        odrxFree(slide->data);
-    std::memset(slide, 0, sizeof *slide);
-    return 0;
-}

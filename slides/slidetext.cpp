@@ -24,6 +24,7 @@
 //
 // Text after ';' or '#' is a comment; dumps use it for the points drawn.
 #include "LvImagesCore.h"
+#include "palette_p.h"
 #include "slidewalk_p.h"
 
 #include <QRegularExpression>
@@ -108,7 +109,7 @@ QString lowSuffix(uint16_t word)
 
 QString colourComment(int number)
 {
-    const uint32_t value = LVDR_ColorRef(static_cast<short>(number));
+    const uint32_t value = paletteColourRef(static_cast<short>(number));
     return QStringLiteral("#%1%2%3")
         .arg(value & 0xff, 2, 16, QLatin1Char('0'))
         .arg((value >> 8) & 0xff, 2, 16, QLatin1Char('0'))

@@ -134,7 +134,7 @@ int commandBuild(const QCommandLineParser &parser)
 {
     QStringList args = commandArguments(parser);
     if (args.isEmpty())
-        failWith(QString(), QStringLiteral("expected a library file, then slide files (or --from-list FILE)"));
+        throwCommandError(QString(), QStringLiteral("expected a library file, then slide files (or --from-list FILE)"));
     const QString library = args.takeFirst();
     if (parser.isSet(QStringLiteral("from-list"))) {
         refuseOverInputs(library, {parser.value(QStringLiteral("from-list"))});
@@ -148,7 +148,7 @@ int commandBuild(const QCommandLineParser &parser)
     if ((target.exists() || target.isSymLink()) && !parser.isSet(forceOption())) {
         QFile file(library);
         if (target.isDir() || !file.open(QIODevice::ReadOnly) || lv::libraryKind(file) != lv::LibraryKind::SlideLibrary)
-            failWith(library, QStringLiteral("it exists and is not a slide library; give --force to replace it"));
+            throwCommandError(library, QStringLiteral("it exists and is not a slide library; give --force to replace it"));
     }
 
     const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
@@ -158,7 +158,7 @@ int commandBuild(const QCommandLineParser &parser)
         args, library, names, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
     display.finish(built, library);
     if (!built)
-        failWith(QString(), why);
+        throwCommandError(QString(), why);
     return 0;
 }
 

@@ -31,7 +31,7 @@ CommandError::CommandError(QString subject, QString reason)
 {
 }
 
-void failWith(const QString &subject, const QString &reason)
+void throwCommandError(const QString &subject, const QString &reason)
 {
     throw CommandError(subject, reason);
 }
@@ -82,9 +82,9 @@ void applyWaitOrFail(const QCommandLineParser &parser)
     bool ok = false;
     const double seconds = text.toDouble(&ok);
     if (!ok || !(seconds >= 0 && seconds <= kMostSeconds))
-        failWith(QString(), QStringLiteral("--wait takes a number of seconds from 0 to %1, not \"%2\"")
-                                .arg(kMostSeconds)
-                                .arg(text));
+        throwCommandError(QString(), QStringLiteral("--wait takes a number of seconds from 0 to %1, not \"%2\"")
+                                         .arg(kMostSeconds)
+                                         .arg(text));
     lv::setLibraryLockWaitMilliseconds(int(std::lround(seconds * 1000)));
 }
 
@@ -98,7 +98,7 @@ void refuseOverInputs(const QString &output, const QStringList &inputs)
 {
     for (const QString &input : inputs)
         if (lv::sameFile(output, input))
-            failWith(output, QStringLiteral("it is the input %1; nothing is ever written over an input").arg(input));
+            throwCommandError(output, QStringLiteral("it is the input %1; nothing is ever written over an input").arg(input));
 }
 
 namespace {
@@ -122,7 +122,7 @@ void checkOutputOrFail(const QCommandLineParser &parser, const QString &output, 
         return;
     refuseOverInputs(output, inputs);
     if (!isStandardOutput(output) && replacesAFile(output) && !parser.isSet(forceOption()))
-        failWith(output, QStringLiteral("it exists; give --force to replace it"));
+        throwCommandError(output, QStringLiteral("it exists; give --force to replace it"));
 }
 
 void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &directory, const QStringList &outputs)
@@ -134,10 +134,10 @@ void refuseReplacingOrFail(const QCommandLineParser &parser, const QString &dire
         if (replacesAFile(output))
             existing << output;
     if (!existing.isEmpty())
-        failWith(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
-                                .arg(existing.size())
-                                .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
-                                     existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        throwCommandError(directory, QStringLiteral("%1 file%2 would be replaced, the first %3; give --force to replace %4")
+                                         .arg(existing.size())
+                                         .arg(existing.size() == 1 ? QString() : QStringLiteral("s"), existing.front(),
+                                              existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
 }
 
 void notice(const QString &subject, const QString &text)
@@ -165,7 +165,7 @@ lv::NameEncoding nameEncoding(const QCommandLineParser &parser, const lv::NameEn
     QString why;
     const std::optional<lv::NameEncoding> encoding = lv::NameEncoding::fromName(parser.value(encodingOption()), &why);
     if (!encoding)
-        failWith(QString(), QStringLiteral("--encoding: %1").arg(why));
+        throwCommandError(QString(), QStringLiteral("--encoding: %1").arg(why));
     return *encoding;
 }
 
@@ -174,7 +174,7 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QSt
     refuseLibraryFromStandardInput(library);
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
-        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     return readListingOrFail(parser, file);
 }
 
@@ -184,7 +184,7 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &li
     lv::LibraryListing listing;
     QString why;
     if (!lv::readLibraryListing(library, &listing, &why, encoding))
-        failWith(library.fileName(), why);
+        throwCommandError(library.fileName(), why);
     return listing;
 }
 
@@ -193,10 +193,10 @@ int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, c
     QString why;
     const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names(), &why);
     if (!selector)
-        failWith(QString(), why);
+        throwCommandError(QString(), why);
     const std::vector<int> chosen = lv::selectLibraryEntries(listing, *selector);
     if (chosen.empty())
-        failWith(library, lv::noSuchEntry(listing, *selector));
+        throwCommandError(library, lv::noSuchEntry(listing, *selector));
     if (chosen.size() > 1) {
         QStringList others;
         for (size_t i = 1; i < chosen.size(); ++i)
@@ -218,10 +218,10 @@ std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryList
             QString why;
             const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(name, listing.names(), &why);
             if (!selector)
-                failWith(QString(), why);
+                throwCommandError(QString(), why);
             picked = lv::selectLibraryEntries(listing, *selector);
             if (picked.empty())
-                failWith(library, lv::noSuchEntry(listing, *selector));
+                throwCommandError(library, lv::noSuchEntry(listing, *selector));
         } else {
             picked.push_back(pickEntryOrFail(library, listing, name));
         }
@@ -281,7 +281,7 @@ QString outputPath(const QCommandLineParser &parser)
 {
     const QString path = parser.value(QStringLiteral("output"));
     if (path.isEmpty())
-        failWith(QString(), QStringLiteral("no output file given (-o FILE)"));
+        throwCommandError(QString(), QStringLiteral("no output file given (-o FILE)"));
     return path;
 }
 
@@ -292,7 +292,7 @@ void writeStandardOutputOrFail(const QByteArray &bytes)
     out().flush();
     QFile file;
     if (!file.open(stdout, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        failWith(QStringLiteral("-"), QStringLiteral("standard output cannot be written: %1").arg(file.errorString()));
+        throwCommandError(QStringLiteral("-"), QStringLiteral("standard output cannot be written: %1").arg(file.errorString()));
 }
 
 } // namespace
@@ -305,7 +305,7 @@ void writeFileOrFail(const QString &path, const QByteArray &bytes)
     }
     QString why;
     if (!lv::writeFileDurably(path, bytes, &why))
-        failWith(path, why);
+        throwCommandError(path, why);
 }
 
 bool isStandardStream(const QString &path)
@@ -325,19 +325,19 @@ void writeInPlaceOrFail(const QString &path, const QByteArray &bytes)
 {
     QString why;
     if (!lv::writeFileInPlace(path, bytes, &why))
-        failWith(path, why);
+        throwCommandError(path, why);
 }
 
 void refuseLibraryFromStandardInput(const QString &path)
 {
     if (isStandardStream(path))
-        failWith(path, QStringLiteral("a library cannot come from standard input: give its file"));
+        throwCommandError(path, QStringLiteral("a library cannot come from standard input: give its file"));
 }
 
 void writeBinaryOrFail(const QString &path, const QByteArray &bytes)
 {
     if (isStandardOutput(path) && isatty(STDOUT_FILENO))
-        failWith(path, QStringLiteral("standard output is a terminal: redirect it to a file or a pipe"));
+        throwCommandError(path, QStringLiteral("standard output is a terminal: redirect it to a file or a pipe"));
     writeFileOrFail(path, bytes);
 }
 
@@ -357,8 +357,8 @@ QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path)
         // A file named for one format is never written in another.
         const bool suffixIsAFormat = suffix == "svg" || QImageWriter::supportedImageFormats().contains(suffix);
         if (!isStandardOutput(path) && suffixIsAFormat && suffix != format)
-            failWith(path, QStringLiteral("its suffix names %1, not %2 as --format asks")
-                               .arg(QString::fromLatin1(suffix), QString::fromLatin1(format)));
+            throwCommandError(path, QStringLiteral("its suffix names %1, not %2 as --format asks")
+                                        .arg(QString::fromLatin1(suffix), QString::fromLatin1(format)));
         return format;
     }
     if (isStandardOutput(path))
@@ -378,13 +378,13 @@ void writePictureOrFail(const QString &path, const QImage &picture, const QByteA
 QByteArray encodedPictureOrFail(const QString &path, const QImage &picture, const QByteArray &format)
 {
     if (!QImageWriter::supportedImageFormats().contains(format))
-        failWith(path, QStringLiteral("\"%1\" is not a picture format lvimages writes (give --format png, jpg, "
-                                      "bmp, ...)").arg(QString::fromLatin1(format)));
+        throwCommandError(path, QStringLiteral("\"%1\" is not a picture format lvimages writes (give --format png, jpg, "
+                                               "bmp, ...)").arg(QString::fromLatin1(format)));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (!writer.write(picture))
-        failWith(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
+        throwCommandError(path, QStringLiteral("it cannot be written: %1").arg(writer.errorString()));
     return buffer.data();
 }
 
@@ -392,7 +392,7 @@ QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide)
 {
     const std::optional<QSize> size = lv::parsePictureSize(text);
     if (!size || size->width() < 1 || size->height() < 1 || size->width() > maxSide || size->height() > maxSide)
-        failWith(QString(), QStringLiteral("%1 takes WIDTHxHEIGHT, each 1 to %2, not \"%3\"").arg(option).arg(maxSide).arg(text));
+        throwCommandError(QString(), QStringLiteral("%1 takes WIDTHxHEIGHT, each 1 to %2, not \"%3\"").arg(option).arg(maxSide).arg(text));
     return *size;
 }
 
@@ -400,7 +400,7 @@ QColor parseColourOrFail(const QString &text)
 {
     const QColor colour(text);
     if (!colour.isValid())
-        failWith(QString(), QStringLiteral("\"%1\" is not a colour").arg(text));
+        throwCommandError(QString(), QStringLiteral("\"%1\" is not a colour").arg(text));
     return colour;
 }
 
@@ -415,7 +415,7 @@ QByteArray readFileOrFail(const QString &path)
         opened = file.open(QIODevice::ReadOnly);
     }
     if (!opened)
-        failWith(path, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(path, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     return file.readAll();
 }
 
@@ -456,10 +456,10 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         if (lv::libraryKind(buffer) != lv::LibraryKind::Neither)
-            failWith(slide.source, QStringLiteral("it is a library, and a library cannot come from standard input: "
-                                                  "give its file and the name of a slide in it"));
+            throwCommandError(slide.source, QStringLiteral("it is a library, and a library cannot come from standard input: "
+                                                           "give its file and the name of a slide in it"));
         if (!lv::readSlide(buffer, bytes.size(), slide.holder.slide, &why))
-            failWith(slide.source, why);
+            throwCommandError(slide.source, why);
         return;
     }
     if (args.size() == 1) {
@@ -467,20 +467,20 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
         if (lv::readSlideFile(slide.source, slide.holder.slide, &why))
             return;
         if (libraryKindOf(slide.source) != lv::LibraryKind::Neither)
-            failWith(slide.source, QStringLiteral("it is a library: name one of its slides after it "
-                                                  "(lvimages list shows them)"));
-        failWith(slide.source, why);
+            throwCommandError(slide.source, QStringLiteral("it is a library: name one of its slides after it "
+                                                           "(lvimages list shows them)"));
+        throwCommandError(slide.source, why);
     }
     if (args.size() != 2)
-        failWith(QString(), QStringLiteral("expected a slide file, or a library and the name of a slide in it"));
+        throwCommandError(QString(), QStringLiteral("expected a slide file, or a library and the name of a slide in it"));
     const QString &library = args.at(0);
     refuseLibraryFromStandardInput(library);
     slide.source = QStringLiteral("%1(%2)").arg(library, args.at(1));
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
-        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     if (lv::libraryKind(file) == lv::LibraryKind::Neither && isSlideFile(library))
-        failWith(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
+        throwCommandError(library, QStringLiteral("it is a slide file, not a library: give it without a name"));
     const lv::LibraryListing listing = readListingOrFail(parser, file);
     loadLibraryEntry(file, library, listing.entries[size_t(pickEntryOrFail(library, listing, args.at(1)))], slide,
                      bitmaps);
@@ -492,13 +492,13 @@ void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntr
     QString why;
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
         if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
-            failWith(library, why);
+            throwCommandError(library, why);
         return;
     }
     if (entry.type == lv::ImageType::Bitmap || entry.type == lv::ImageType::Metafile)
-        failWith(library, notASlide(entry, bitmaps));
+        throwCommandError(library, notASlide(entry, bitmaps));
     if (!lv::readLibrarySlide(file, entry, slide.holder.slide, &why))
-        failWith(library, why);
+        throwCommandError(library, why);
 }
 
 void writePictureOrFail(const QString &path, const QImage &picture)
@@ -513,7 +513,7 @@ void writePictureOrFail(const QString &path, const QImage &picture)
     };
     QString why;
     if (!lv::writeFileDurably(path, encode, &why))
-        failWith(path, why);
+        throwCommandError(path, why);
 }
 
 } // namespace tool

@@ -44,7 +44,7 @@ public:
     QString subject;
     QString reason;
 };
-[[noreturn]] void failWith(const QString &subject, const QString &reason);
+[[noreturn]] void throwCommandError(const QString &subject, const QString &reason);
 
 QTextStream &out();
 // A notice on standard error, "lvimages: SUBJECT: TEXT"; the command goes on.

@@ -21,9 +21,9 @@ lv::ImageType checkedImageType(const QCommandLineParser &parser, const QString &
 {
     QString why;
     if (!parser.isSet(forceOption()) && !lv::checkImageContent(dataFile, type, &why))
-        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
-                               ? why
-                               : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
+        throwCommandError(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                                        ? why
+                                        : why + QStringLiteral(" (--force stores it as %1 all the same)").arg(given));
     return type;
 }
 
@@ -36,13 +36,13 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
         // A file that cannot be read has no content to tell a kind from.
         QFile file(dataFile);
         if (!file.open(QIODevice::ReadOnly))
-            failWith(dataFile, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-        failWith(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
-                                          "give --type bitmap, metafile or slide"));
+            throwCommandError(dataFile, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
+                                                   "give --type bitmap, metafile or slide"));
     }
     const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
     if (!type)
-        failWith(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
+        throwCommandError(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
     return checkedImageType(parser, dataFile, *type, given);
 }
 
@@ -50,7 +50,7 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
 {
     const QStringList args = commandArguments(parser);
     if (args.size() != count)
-        failWith(QString(), QStringLiteral("expected %1").arg(usage));
+        throwCommandError(QString(), QStringLiteral("expected %1").arg(usage));
     return args;
 }
 
@@ -77,7 +77,7 @@ int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names,
     refuseOverInputs(args.at(0), {args.at(2)});
     QString why;
     if (!change(args.at(0), args.at(1), names, args.at(2), imageType(parser, args.at(2)), &why))
-        failWith(args.at(0), why);
+        throwCommandError(args.at(0), why);
     return 0;
 }
 
@@ -109,13 +109,13 @@ int positionOrFail(const QString &library, const lv::LibraryListing &listing, co
     bool isNumber = false;
     const int position = typed.toInt(&isNumber);
     if (!isNumber || position < 1)
-        failWith(QString(), QStringLiteral("%1 takes a position from 1, or last, not \"%2\"").arg(what, typed));
+        throwCommandError(QString(), QStringLiteral("%1 takes a position from 1, or last, not \"%2\"").arg(what, typed));
     if (position > highest)
-        failWith(library, QStringLiteral("it holds %1 entr%2: there is no position %3 (give 1 to %4, or last)")
-                              .arg(listing.entries.size())
-                              .arg(listing.entries.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
-                              .arg(position)
-                              .arg(highest));
+        throwCommandError(library, QStringLiteral("it holds %1 entr%2: there is no position %3 (give 1 to %4, or last)")
+                                       .arg(listing.entries.size())
+                                       .arg(listing.entries.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                                       .arg(position)
+                                       .arg(highest));
     return position;
 }
 
@@ -125,12 +125,12 @@ void checkSlideDataOrFail(const QCommandLineParser &parser, const QString &dataF
 {
     const QString given = parser.value(kTypeOption);
     if (!given.isEmpty() && lv::imageTypeFromName(given) != lv::ImageType::Slide)
-        failWith(QString(), QStringLiteral("--type: a slide library holds slides only, not \"%1\"").arg(given));
+        throwCommandError(QString(), QStringLiteral("--type: a slide library holds slides only, not \"%1\"").arg(given));
     QString why;
     if (!lv::checkImageContent(dataFile, lv::ImageType::Slide, &why))
-        failWith(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
-                               ? why
-                               : why + QStringLiteral(" (a slide library holds slides only)"));
+        throwCommandError(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                                        ? why
+                                        : why + QStringLiteral(" (a slide library holds slides only)"));
 }
 
 lv::ImageType newEntryType(const QCommandLineParser &parser, const lv::LibraryListing &listing,
@@ -189,7 +189,7 @@ int addAnywhere(const QCommandLineParser &parser)
     if (!lv::addLibraryEntries(library, {entry}, position, names,
                                parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
                                &why))
-        failWith(library, why);
+        throwCommandError(library, why);
     return 0;
 }
 
@@ -222,7 +222,7 @@ int commandReplace(const QCommandLineParser &parser)
     });
     QString why;
     if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, names, &why))
-        failWith(library, why);
+        throwCommandError(library, why);
     return 0;
 }
 
@@ -236,7 +236,7 @@ int commandRename(const QCommandLineParser &parser)
     });
     QString why;
     if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), names, &why))
-        failWith(library, why);
+        throwCommandError(library, why);
     return 0;
 }
 
@@ -252,7 +252,7 @@ int commandMove(const QCommandLineParser &parser)
     });
     QString why;
     if (!lv::moveLibraryEntries(library, args.at(1), position, names, &why))
-        failWith(library, why);
+        throwCommandError(library, why);
     return 0;
 }
 
@@ -265,7 +265,7 @@ int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &par
     std::vector<QByteArray> deleted;
     QString why;
     if (!lv::deleteLibraryEntries(library, typed, names, &deleted, &why))
-        failWith(library, why);
+        throwCommandError(library, why);
     if (lv::NameCodec::isPattern(typed))
         for (const QByteArray &name : deleted)
             out() << names.display(name, lv::localeEncoding()) << '\n';
@@ -280,14 +280,14 @@ int commandDelete(const QCommandLineParser &parser)
     QString why;
     if (!lv::NameCodec::isPattern(args.at(1))) {
         if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
-            failWith(args.at(0), why);
+            throwCommandError(args.at(0), why);
         return 0;
     }
     // A pattern may remove many entries: the names removed are listed.
     const lv::NameCodec names = namesOfLibrary(parser, args.at(0));
     std::vector<QByteArray> deleted;
     if (!lv::deleteImageEntries(args.at(0), args.at(1), names, &deleted, &why))
-        failWith(args.at(0), why);
+        throwCommandError(args.at(0), why);
     for (const QByteArray &name : deleted)
         out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;

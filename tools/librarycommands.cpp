@@ -24,7 +24,7 @@ constexpr int kMaxCellSide = 4096;
 QString expectLibrary(const QStringList &args)
 {
     if (args.size() != 1)
-        failWith(QString(), QStringLiteral("expected one library"));
+        throwCommandError(QString(), QStringLiteral("expected one library"));
     return args.at(0);
 }
 
@@ -95,7 +95,7 @@ int commandList(const QCommandLineParser &parser)
     const bool json = parser.isSet(QStringLiteral("json"));
     const bool details = json || parser.isSet(QStringLiteral("long"));
     if (details && !file.open(QIODevice::ReadOnly))
-        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     if (json) {
         QJsonArray entries;
         for (int i = 0; i < int(listing.entries.size()); ++i)
@@ -151,15 +151,15 @@ int commandExtract(const QCommandLineParser &parser)
 {
     const QStringList args = commandArguments(parser);
     if (args.isEmpty())
-        failWith(QString(), QStringLiteral("expected a library, then the names of the entries to extract (all by default)"));
+        throwCommandError(QString(), QStringLiteral("expected a library, then the names of the entries to extract (all by default)"));
     const QString directory = parser.value(QStringLiteral("output"));
     if (directory.isEmpty())
-        failWith(QString(), QStringLiteral("no output directory given (-o DIR)"));
+        throwCommandError(QString(), QStringLiteral("no output directory given (-o DIR)"));
     const QString &library = args.at(0);
     refuseLibraryFromStandardInput(library);
     QFile file(library);
     if (!file.open(QIODevice::ReadOnly))
-        failWith(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        throwCommandError(library, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     const lv::LibraryListing listing = readListingOrFail(parser, file);
     const std::vector<int> chosen = chosenEntries(listing, library, args.mid(1));
 
@@ -174,21 +174,21 @@ int commandExtract(const QCommandLineParser &parser)
     }
     refuseReplacingOrFail(parser, directory, outputs);
     if (!QDir().mkpath(directory))
-        failWith(directory, QStringLiteral("it cannot be created"));
+        throwCommandError(directory, QStringLiteral("it cannot be created"));
     // The bytes are read again rather than held: a library may be far larger
     // than the memory one would want to spend on it.
     for (const lv::ExtractedFile &planned : plan.files) {
         QByteArray bytes;
         QString why;
         if (!lv::readLibraryEntryBytes(file, listing.entries[size_t(planned.index)], &bytes, &why))
-            failWith(library, why);
+            throwCommandError(library, why);
         writeFileOrFail(planned.path, bytes);
         out() << planned.path << '\n';
     }
     if (plan.failed == 1)
-        failWith(library, plan.firstFailure);
+        throwCommandError(library, plan.firstFailure);
     if (plan.failed > 1)
-        failWith(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(plan.failed).arg(plan.firstFailure));
+        throwCommandError(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(plan.failed).arg(plan.firstFailure));
     return 0;
 }
 
@@ -203,8 +203,8 @@ int commandSheet(const QCommandLineParser &parser)
         bool ok = false;
         layout.columns = parser.value(QStringLiteral("columns")).toInt(&ok);
         if (!ok || layout.columns < 1)
-            failWith(QString(), QStringLiteral("--columns takes a number of at least 1, not \"%1\"")
-                                    .arg(parser.value(QStringLiteral("columns"))));
+            throwCommandError(QString(), QStringLiteral("--columns takes a number of at least 1, not \"%1\"")
+                                             .arg(parser.value(QStringLiteral("columns"))));
     }
     if (parser.isSet(QStringLiteral("cell")))
         layout.picture = parseSizeOrFail(QStringLiteral("--cell"), parser.value(QStringLiteral("cell")), kMaxCellSide);
@@ -213,7 +213,7 @@ int commandSheet(const QCommandLineParser &parser)
     QImage sheet;
     QString why;
     if (!lv::renderLibrarySheet(library, layout, &sheet, &why, nameEncoding(parser, lv::NameEncoding::automatic())))
-        failWith(library, why);
+        throwCommandError(library, why);
     writePictureOrFail(path, sheet, pictureFormat(parser, path));
     return 0;
 }

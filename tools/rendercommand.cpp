@@ -33,7 +33,7 @@ QSize parseSize(const QString &text)
 {
     const std::optional<QSize> size = lv::parsePictureSize(text);
     if (!size)
-        failWith(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
+        throwCommandError(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
     return *size;
 }
 
@@ -55,7 +55,7 @@ void checkSize(QSize size, const QString &source)
 {
     QString why;
     if (!lv::pictureSizeAllowed(size, &why))
-        failWith(source, why);
+        throwCommandError(source, why);
 }
 
 // Draws the slide, or fits the bitmap, into a picture written at path (- for
@@ -66,12 +66,12 @@ QString writeRendering(const LoadedSlide &slide, const Settings &settings, const
     const bool svg = format == "svg";
     if (!slide.bitmap.isNull()) {
         if (svg)
-            failWith(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
+            throwCommandError(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
         const QSize size = lv::bitmapImageSize(slide.bitmap, settings.wanted);
         checkSize(size, slide.source);
         const QImage image = lv::fitBitmapImage(slide.bitmap, size, settings.background);
         if (image.isNull())
-            failWith(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+            throwCommandError(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
         writePictureOrFail(path, image, format);
         return QString();
     }
@@ -91,7 +91,7 @@ QString writeRendering(const LoadedSlide &slide, const Settings &settings, const
             writePictureOrFail(path, image, format);
     }
     if (outcome == lv::DrawOutcome::Rejected)
-        failWith(slide.source, QStringLiteral("it holds no slide to draw"));
+        throwCommandError(slide.source, QStringLiteral("it holds no slide to draw"));
     if (outcome == lv::DrawOutcome::Abandoned)
         return kCutShort;
     // Its last record whole, a slide cut at a record's end still lacks its
@@ -149,8 +149,8 @@ QString batchFormat(const QCommandLineParser &parser)
     const QString format = parser.value(QStringLiteral("format")).toLower();
     if (format == QLatin1String("svg") || QImageWriter::supportedImageFormats().contains(format.toLatin1()))
         return format;
-    failWith(QString(), QStringLiteral("--format: Qt writes no \"%1\" pictures (svg, png, jpg, bmp, ppm, ... are written)")
-                            .arg(format));
+    throwCommandError(QString(), QStringLiteral("--format: Qt writes no \"%1\" pictures (svg, png, jpg, bmp, ppm, ... are written)")
+                                     .arg(format));
 }
 
 int jobCount(const QCommandLineParser &parser)
@@ -160,7 +160,7 @@ int jobCount(const QCommandLineParser &parser)
     bool ok = false;
     const int jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
     if (!ok || jobs < 1)
-        failWith(QString(), QStringLiteral("-j takes a number of at least 1, not \"%1\"").arg(parser.value(QStringLiteral("jobs"))));
+        throwCommandError(QString(), QStringLiteral("-j takes a number of at least 1, not \"%1\"").arg(parser.value(QStringLiteral("jobs"))));
     return jobs;
 }
 
@@ -216,12 +216,12 @@ std::vector<Job> batchJobs(const QCommandLineParser &parser, const QString &dire
     const QStringList args = commandArguments(parser);
     const bool all = parser.isSet(QStringLiteral("all"));
     if (args.isEmpty())
-        failWith(QString(), QStringLiteral("expected slide files, or a library and the names of entries in it (or --all)"));
+        throwCommandError(QString(), QStringLiteral("expected slide files, or a library and the names of entries in it (or --all)"));
     JobList list(directory, format, all);
     if (!all && isLibrary(args.at(0))) {
         const QString &library = args.at(0);
         if (args.size() == 1)
-            failWith(library, QStringLiteral("name the entries to draw after it, or give --all"));
+            throwCommandError(library, QStringLiteral("name the entries to draw after it, or give --all"));
         const lv::LibraryListing listing = readListingOrFail(parser, library);
         list.addEntries(library, listing, pickEntriesOrFail(library, listing, args.mid(1)));
         return list.jobs();
@@ -230,8 +230,8 @@ std::vector<Job> batchJobs(const QCommandLineParser &parser, const QString &dire
         if (!isLibrary(args.at(i))) {
             list.addSlideFile(args.at(i), i);
         } else if (!all) {
-            failWith(args.at(i), QStringLiteral("it is a library: give --all to draw every entry, or give it first "
-                                                "and the names of its entries after it"));
+            throwCommandError(args.at(i), QStringLiteral("it is a library: give --all to draw every entry, or give it first "
+                                                         "and the names of its entries after it"));
         } else {
             const lv::LibraryListing listing = readListingOrFail(parser, args.at(i));
             std::vector<int> every(listing.entries.size());
@@ -261,13 +261,13 @@ public:
                     m_library.close();
                     m_library.setFileName(job.input);
                     if (!m_library.open(QIODevice::ReadOnly))
-                        failWith(job.input, QStringLiteral("it cannot be opened: %1").arg(m_library.errorString()));
+                        throwCommandError(job.input, QStringLiteral("it cannot be opened: %1").arg(m_library.errorString()));
                 }
                 loadLibraryEntry(m_library, job.source, *job.entry, slide, Bitmaps::Decoded);
             } else {
                 QString why;
                 if (!lv::readSlideFile(job.input, slide.holder.slide, &why))
-                    failWith(job.input, why);
+                    throwCommandError(job.input, why);
             }
             *cutShort = writeRendering(slide, m_settings, job.output, m_format);
             return true;
@@ -357,16 +357,16 @@ int commandRenderMany(const QCommandLineParser &parser)
     runAgainWithSse2Drawing();
     const QString directory = parser.value(QStringLiteral("output"));
     if (directory.isEmpty())
-        failWith(QString(), QStringLiteral("no output directory given (-o DIR/)"));
+        throwCommandError(QString(), QStringLiteral("no output directory given (-o DIR/)"));
     if (!isDirectoryPath(directory))
-        failWith(directory, QStringLiteral("several pictures are written into a directory: give -o DIR/"));
+        throwCommandError(directory, QStringLiteral("several pictures are written into a directory: give -o DIR/"));
     const Settings settings = renderSettings(parser);
     const QString format = batchFormat(parser);
     const int threads = jobCount(parser);
     const std::vector<Job> jobs = batchJobs(parser, directory, format);
     refuseReplacingOutputs(parser, directory, jobs);
     if (!QDir().mkpath(directory))
-        failWith(directory, QStringLiteral("it cannot be created"));
+        throwCommandError(directory, QStringLiteral("it cannot be created"));
 
     BatchReport report(int(jobs.size()));
     std::vector<char> written(jobs.size(), 0);

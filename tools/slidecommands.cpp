@@ -84,7 +84,7 @@ int commandDump(const QCommandLineParser &parser)
     loadSlide(parser, slide);
     QString text, why;
     if (!lv::slideToText(slide.holder.slide, &text, &why))
-        failWith(slide.source, why);
+        throwCommandError(slide.source, why);
     if (parser.isSet(QStringLiteral("output"))) {
         checkOutputOrFail(parser, parser.value(QStringLiteral("output")), commandArguments(parser).mid(0, 1));
         writeFileOrFail(parser.value(QStringLiteral("output")), text.toUtf8());
@@ -98,7 +98,7 @@ int commandMake(const QCommandLineParser &parser)
 {
     const QStringList args = commandArguments(parser);
     if (args.size() != 1)
-        failWith(QString(), QStringLiteral("expected one text file (or - for standard input)"));
+        throwCommandError(QString(), QStringLiteral("expected one text file (or - for standard input)"));
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, args);
     const QString text = QString::fromUtf8(readFileOrFail(args.at(0)));
@@ -107,12 +107,12 @@ int commandMake(const QCommandLineParser &parser)
         const QString given = parser.value(QStringLiteral("order"));
         order = lv::byteOrderFromName(given);
         if (!order)
-            failWith(args.at(0), QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(given));
+            throwCommandError(args.at(0), QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(given));
     }
     QByteArray bytes;
     QString why;
     if (!lv::slideFromText(text, order, &bytes, &why))
-        failWith(args.at(0), why);
+        throwCommandError(args.at(0), why);
     writeBinaryOrFail(path, bytes);
     return 0;
 }

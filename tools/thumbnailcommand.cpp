@@ -23,9 +23,9 @@ int thumbnailSide(const QCommandLineParser &parser)
     bool ok = false;
     const int side = text.toInt(&ok);
     if (!ok || side < 1 || side > lv::kMaxThumbnailSide)
-        failWith(QString(), QStringLiteral("--size takes the longer side in pixels, 1 to %1, not \"%2\"")
-                                .arg(lv::kMaxThumbnailSide)
-                                .arg(text));
+        throwCommandError(QString(), QStringLiteral("--size takes the longer side in pixels, 1 to %1, not \"%2\"")
+                                         .arg(lv::kMaxThumbnailSide)
+                                         .arg(text));
     return side;
 }
 
@@ -33,24 +33,24 @@ int commandThumbnail(const QCommandLineParser &parser)
 {
     const QStringList args = commandArguments(parser);
     if (args.size() != 2)
-        failWith(QString(), QStringLiteral("expected a slide file or a library, and the PNG file to write its "
-                                           "thumbnail into"));
+        throwCommandError(QString(), QStringLiteral("expected a slide file or a library, and the PNG file to write its "
+                                                    "thumbnail into"));
     const QString &input = args.at(0);
     const QString &output = args.at(1);
     const int side = thumbnailSide(parser);
     if (isStandardStream(input) || isStandardOutput(output))
-        failWith(QStringLiteral("-"), QStringLiteral("a thumbnail is made from a file into a file: give their paths"));
+        throwCommandError(QStringLiteral("-"), QStringLiteral("a thumbnail is made from a file into a file: give their paths"));
     // The picture is PNG whatever the name, as thumbnailers write it; a name
     // that promises another format is not given one.
     const QByteArray suffix = QFileInfo(output).suffix().toLower().toLatin1();
     if (suffix != "png" && QImageWriter::supportedImageFormats().contains(suffix))
-        failWith(output, QStringLiteral("a thumbnail is a PNG picture, not %1: give OUTPUT.png")
-                             .arg(QString::fromLatin1(suffix)));
+        throwCommandError(output, QStringLiteral("a thumbnail is a PNG picture, not %1: give OUTPUT.png")
+                                      .arg(QString::fromLatin1(suffix)));
     checkOutputOrFail(parser, output, {input});
     QImage thumbnail;
     QString why;
     if (!lv::renderThumbnail(input, side, &thumbnail, &why))
-        failWith(input, why);
+        throwCommandError(input, why);
     // The file is the caller's: a thumbnail service makes it and reads the
     // picture back through the handle it keeps, which a file renamed over it
     // would never reach.

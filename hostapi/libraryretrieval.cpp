@@ -4,11 +4,14 @@
 // content; each kind's own lookup then finds the entry.
 #include "LvImagesCore.h"
 #include "librarytype_p.h"
+// The host's path spelling, as every host entry point takes it.
 #include "base/hostpath_p.h"
-// An image library's entry is found by that format's own lookup, which reports
-// where the entry's block lies without reading it.
-#include "imagelib/imagelibdirectory_p.h"
+// The host's names are matched as every lookup matches them.
 #include "base/entryname_p.h"
+// An image library's entry is found by that format's own lookup, which reports
+// where the entry's block lies without reading it; the core API reads a whole
+// listing first.
+#include "imagelib/imagelibdirectory_p.h"
 
 #include <QFile>
 #include <QPixmap>

@@ -1,8 +1,12 @@
-// Fetching one named entry of an image library for the host's metafile and
-// bitmap holders, which hold nothing on this platform: the entry is found,
-// and the holder answers as it answers everywhere.
+// The host's image library entry points: adding and deleting an entry, and
+// fetching one for the metafile and bitmap holders, which hold nothing on
+// this platform: the entry is found, and the holder answers as it answers
+// everywhere. Changes are the core's.
 #include "LvImagesCore.h"
-#include "imagelibdirectory_p.h"
+// The holders read from where the image library's lookup leaves the file,
+// which the core API does not show.
+#include "imagelib/imagelibdirectory_p.h"
+// The host's names are matched as every lookup matches them.
 #include "base/entryname_p.h"
 
 #include <QFile>
@@ -37,4 +41,15 @@ int LVLB_GetDIB(C_DIB &, wchar_t const *libraryName, wchar_t const *entryName)
     if (lv::readImageLibHeader(file, &header) == lv::ImageLibHeaderCheck::Read)
         file.read(lv::kImageLibEntrySize);
     return 0;
+}
+
+int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
+                                QString const &dataFileName, unsigned short type)
+{
+    return lv::addImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type), nullptr) ? 1 : 0;
+}
+
+int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)
+{
+    return lv::deleteImageEntry(libraryName, entryName, nullptr) ? 1 : 0;
 }

@@ -1,7 +1,11 @@
 // The byte-stream and byte-order routines of the record walk, exported for
 // hosts that walk slide records themselves. None of them checks the end of a
 // block: callers bound them by a count of the bytes that remain.
-#include "slideformat_p.h"
+#include "LvImages.h"
+// Words are swapped as the record walk swaps them.
+#include "slides/slideformat_p.h"
+
+#include <QtEndian>
 
 #include <cstring>
 

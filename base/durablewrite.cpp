@@ -1,8 +1,10 @@
-// Checked reads and writes, copying in pieces, and the durable commit of a
-// QSaveFile; the core's writing of output files for the tool: a regular file
-// replaced whole, or written in place where another program holds it open,
-// and a pipe, a device or a socket always written through where it stands.
-#include "plumbing_p.h"
+// The durable commit of a QSaveFile, and the core's writing of output files
+// for the tool: a regular file replaced whole, or written in place where
+// another program holds it open, and a pipe, a device or a socket always
+// written through where it stands.
+#include "durablewrite_p.h"
+#include "exactio_p.h"
+#include "failure_p.h"
 
 #include "LvImagesCore.h"
 
@@ -27,34 +29,10 @@ namespace {
 bool cancelWith(QSaveFile &file, QString *why, const QString &reason)
 {
     file.cancelWriting();
-    return failWith(why, reason);
+    return failBecause(why, reason);
 }
 
 } // namespace
-
-bool readExactly(QIODevice &from, void *to, qint64 count)
-{
-    return from.read(static_cast<char *>(to), count) == count;
-}
-
-bool writeAll(QIODevice &to, const void *from, qint64 count)
-{
-    return to.write(static_cast<const char *>(from), count) == count;
-}
-
-CopyOutcome copyRange(QIODevice &from, QIODevice &to, qint64 count)
-{
-    QByteArray buffer(int(qMin(count, kCopyPieceSize)), Qt::Uninitialized);
-    while (count > 0) {
-        const qint64 piece = qMin(count, kCopyPieceSize);
-        if (!readExactly(from, buffer.data(), piece))
-            return CopyOutcome::ReadShort;
-        if (!writeAll(to, buffer.constData(), piece))
-            return CopyOutcome::WriteShort;
-        count -= piece;
-    }
-    return CopyOutcome::Copied;
-}
 
 // Qt 5's QSaveFile::commit() writes out its last buffered bytes without
 // noticing when that write fails (a full disk), and then puts the cut-short
@@ -67,33 +45,8 @@ bool commitDurably(QSaveFile &file, QString *why)
     if (::fsync(file.handle()) != 0)
         return cancelWith(file, why, QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit())
-        return failWith(why, file.errorString());
+        return failBecause(why, file.errorString());
     return true;
-}
-
-std::optional<FileIdentity> fileIdentity(const QString &path)
-{
-    struct stat status = {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
-}
-
-std::optional<FileIdentity> fileIdentity(const QFile &file)
-{
-    struct stat status = {};
-    if (file.handle() < 0 || ::fstat(file.handle(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
-}
-
-// Two spellings of one file (a relative and an absolute path, a symbolic
-// link, a second hard link) have one device and inode; a path that names no
-// file is no file at all, so it is the same as nothing.
-bool sameFile(const QString &first, const QString &second)
-{
-    const std::optional<FileIdentity> a = fileIdentity(first);
-    return a && a == fileIdentity(second);
 }
 
 namespace {
@@ -136,19 +89,19 @@ bool openSocket(QFile &file, const QString &path, QString *why)
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (size_t(name.size()) >= sizeof address.sun_path)
-        return failWith(why, QStringLiteral("the socket's path is too long to connect to"));
+        return failBecause(why, QStringLiteral("the socket's path is too long to connect to"));
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
     const int handle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (handle < 0)
-        return failWith(why, systemError());
+        return failBecause(why, systemError());
     if (::connect(handle, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const QString reason = systemError();
         ::close(handle);
-        return failWith(why, reason);
+        return failBecause(why, reason);
     }
     if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(handle);
-        return failWith(why, file.errorString());
+        return failBecause(why, file.errorString());
     }
     return true;
 }
@@ -158,12 +111,12 @@ bool openSocket(QFile &file, const QString &path, QString *why)
 bool openInPlace(QFile &file, const QString &path, OutputKind kind, QString *why)
 {
     if (kind == OutputKind::BlockDevice)
-        return failWith(why, QStringLiteral("it is a block device, which is never written"));
+        return failBecause(why, QStringLiteral("it is a block device, which is never written"));
     if (kind == OutputKind::Socket)
         return openSocket(file, path, why);
     file.setFileName(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return failWith(why, file.errorString());
+        return failBecause(why, file.errorString());
     return true;
 }
 
@@ -177,9 +130,9 @@ bool writeThrough(QFile &file, const DeviceWriter &write, bool sync, QString *wh
         return false;
     }
     if (!file.flush())
-        return failWith(why, file.errorString());
+        return failBecause(why, file.errorString());
     if (sync && ::fsync(file.handle()) != 0)
-        return failWith(why, systemError());
+        return failBecause(why, systemError());
     return true;
 }
 
@@ -190,7 +143,7 @@ bool writeInPlace(const QString &path, const DeviceWriter &write, OutputKind kin
     if (openInPlace(file, path, kind, &why)
         && writeThrough(file, write, kind == OutputKind::Regular || kind == OutputKind::Missing, &why))
         return true;
-    return failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
+    return failBecause(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 bool writeAllOf(const QByteArray &bytes, QIODevice &device)
@@ -213,7 +166,7 @@ bool writeFileDurably(const QString &path, const DeviceWriter &write, QString *e
         cancelWith(file, &why, why.isEmpty() ? file.errorString() : why);
     else if (commitDurably(file, &why))
         return true;
-    return failWith(error, QStringLiteral("it cannot be written: %1").arg(why));
+    return failBecause(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
 bool writeFileDurably(const QString &path, const QByteArray &bytes, QString *error)

@@ -1,0 +1,22 @@
+// Writing files so that they survive: a QSaveFile is flushed, taken down to
+// the disk and only then renamed into place, each step checked. Both library
+// writers commit through here, as the core's output files for the tool do.
+#ifndef LV_DURABLEWRITE_P_H
+#define LV_DURABLEWRITE_P_H
+
+#include <QString>
+
+class QSaveFile;
+
+namespace lv {
+inline namespace v1 {
+
+// Flushes file, takes its bytes down to the disk and renames it into place.
+// On failure the writing is cancelled, nothing is renamed, and *why holds what
+// the system said.
+[[nodiscard]] bool commitDurably(QSaveFile &file, QString *why);
+
+} // namespace v1
+} // namespace lv
+
+#endif
