@@ -57,7 +57,7 @@ LibraryController::LibraryController(QObject *parent)
     m_busyTimer.setSingleShot(true);
     m_busyTimer.setInterval(kBusyAfterMilliseconds);
     connect(&m_busyTimer, &QTimer::timeout, this, [this] {
-        if (m_change.isRunning())
+        if (m_changing)
             Q_EMIT changeWaiting();
     });
 }
@@ -115,7 +115,7 @@ void LibraryController::watchFile()
 // again when they end.
 void LibraryController::fileChangedOnDisk()
 {
-    if (m_change.isRunning())
+    if (m_changing)
         return;
     open(m_file->path());
     Q_EMIT reread();
@@ -125,8 +125,9 @@ void LibraryController::fileChangedOnDisk()
 // the thread that asked goes on meanwhile.
 void LibraryController::runChange(const QString &what, std::function<ChangeResult()> change)
 {
-    if (m_change.isRunning() || !m_file->isLibrary())
+    if (m_changing || !m_file->isLibrary())
         return;
+    m_changing = true;
     m_change.setFuture(QtConcurrent::run(change));
     m_busyTimer.start();
     Q_EMIT changeStarted(what);
@@ -137,6 +138,7 @@ void LibraryController::finishChange()
     const ChangeResult result = m_change.result();
     m_busyTimer.stop();
     open(m_file->path());
+    m_changing = false;
     if (result.ok) {
         Q_EMIT changed(result.select);
     } else {

@@ -63,7 +63,7 @@ public:
     void renameEntry(int row, const QString &newName);
     // Moves the entry delta places, not past either end.
     void moveEntry(int row, int delta);
-    bool isChanging() const { return m_change.isRunning(); }
+    bool isChanging() const { return m_changing; }
 
 Q_SIGNALS:
     // The file was read again as it is (changed by another program, read in
@@ -90,6 +90,10 @@ private:
     QString m_encodingName = QStringLiteral("auto");
     QString m_notice;
     QFutureWatcher<ChangeResult> m_change;
+    // From the start of a change until the file is read again after it: the
+    // worker's future ends before its end reaches this thread, and the
+    // watcher's report of the change's own rename may come in between.
+    bool m_changing = false;
     QFileSystemWatcher m_watcher;
     QTimer m_busyTimer;
 };
