@@ -38,7 +38,8 @@ case "$job" in
         export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
-        configure_tree build-sanitize -DLVIMAGES_SANITIZE=ON
+        # -O1, the sanitizers' own advice, with line tables for their stack traces.
+        configure_tree build-sanitize -DLVIMAGES_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
         cmake --build build-sanitize -j"$jobs"
         ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
         # The libFuzzer build of every fuzz target, run once over its seeds and findings.
