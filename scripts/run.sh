@@ -12,10 +12,10 @@ case "$job" in
 esac
 
 . scripts/setup.sh
-# ninja and mold for a faster build; shared-mime-info and desktop-file-utils
-# for the tests of the desktop files, tumbler and dbus for the test with a
-# real thumbnail service.
-install_missing_packages cmake ninja-build mold g++ pkg-config qtbase5-dev libqt5svg5-dev \
+# ninja and mold for a faster build; doxygen for the core API's reference;
+# shared-mime-info and desktop-file-utils for the tests of the desktop files,
+# tumbler and dbus for the test with a real thumbnail service.
+install_missing_packages cmake ninja-build mold g++ pkg-config doxygen qtbase5-dev libqt5svg5-dev \
     libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
     fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus
 
