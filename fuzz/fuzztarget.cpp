@@ -1,6 +1,7 @@
-// One libFuzzer target per reader, each built from this file with
-// LVFUZZ_TARGET naming the walk of fuzz_common.h that it runs on every input.
-// A broken promise aborts, so libFuzzer keeps the input as it keeps a crash.
+// One libFuzzer target per reader, each this file with a source of its own
+// that names the walk of fuzz_common.h it runs on every input (kFuzzTarget),
+// so that this file is compiled once for every target. A broken promise
+// aborts, so libFuzzer keeps the input as it keeps a crash.
 #include "fuzz_common.h"
 
 #include <QGuiApplication>
@@ -9,9 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifndef LVFUZZ_TARGET
-#error "LVFUZZ_TARGET names the walk this target runs"
-#endif
+// The walk this program runs, defined by the build in the program's own source.
+extern const char *const kFuzzTarget;
 
 namespace {
 
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
-    const std::string broken = lvfuzz::runTarget(QStringLiteral(LVFUZZ_TARGET), input, scratch());
+    const std::string broken = lvfuzz::runTarget(QString::fromLatin1(kFuzzTarget), input, scratch());
     if (!broken.empty()) {
-        std::fprintf(stderr, "lvfuzz: %s: broken promise: %s\n", LVFUZZ_TARGET, broken.c_str());
+        std::fprintf(stderr, "lvfuzz: %s: broken promise: %s\n", kFuzzTarget, broken.c_str());
         std::abort();
     }
     return 0;
