@@ -2,7 +2,8 @@
 // command-line tool, the viewer, the tests and any C++ program call
 // (docs/api.md shows one example per task). Failures carry one sentence
 // saying what is wrong, for a person to read. Everything lives in the inline
-// namespace lv::v1, so that a later incompatible version can stand beside it.
+// namespace lv::v2: a program built against an earlier core API fails to
+// link instead of calling functions whose meaning changed.
 // This header includes every area's; a program may include only the areas it
 // uses.
 #ifndef LVIMAGESCORE_H

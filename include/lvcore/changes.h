@@ -18,7 +18,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Building slide libraries
 
@@ -214,7 +214,7 @@ LVIMAGES_EXPORT bool renameLibraryEntry(const QString &library, const QString &t
 LVIMAGES_EXPORT bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
                                         const NameCodec &names, QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

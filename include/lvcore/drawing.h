@@ -17,7 +17,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Drawing slides
 
@@ -145,7 +145,7 @@ constexpr int kMaxThumbnailSide = 4096;
 // read or drawn (no later entry is tried in its place).
 LVIMAGES_EXPORT bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -15,7 +15,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Writing files
 
@@ -46,7 +46,7 @@ LVIMAGES_EXPORT bool writeFileInPlace(const QString &path, const QByteArray &byt
 // symbolic link to a file is that file. False when either names no file.
 LVIMAGES_EXPORT bool sameFile(const QString &first, const QString &second);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -21,7 +21,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // The kinds of image library entries, by the codes the format stores. An
 // entry read from a file may carry a code no reader knows (see
@@ -176,7 +176,7 @@ struct ExtractionPlan {
 LVIMAGES_EXPORT ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
                                               const std::vector<int> &indexes, const QString &directory);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -16,7 +16,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Entry names
 //
@@ -173,7 +173,7 @@ LVIMAGES_EXPORT std::optional<EntrySelector> parseEntryPattern(const QString &ty
 // whole characters only, that takes at most maxBytes bytes.
 LVIMAGES_EXPORT QByteArray eightBitNameFitting(const QString &name, int maxBytes);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

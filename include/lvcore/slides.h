@@ -17,7 +17,7 @@ class QPainter;
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Every 16-bit value of a slide is stored in one byte order, told by its
 // header's test number.
@@ -102,7 +102,7 @@ LVIMAGES_EXPORT bool slideToText(const SlideStruct &slide, QString *text, QStrin
 LVIMAGES_EXPORT bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder,
                                    QByteArray *slideBytes, QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif
