@@ -16,4 +16,18 @@
 #include "lvcore/changes.h"
 #include "lvcore/files.h"
 
+/// The library's C++ API: slides, slide libraries and image libraries.
+///
+/// Everything is declared in the inline namespace lv::v2 and written lv::NAME.
+/// A function that can fail answers std::optional of what it makes, or bool
+/// when it makes nothing, and puts one sentence saying what is wrong into its
+/// last parameter, QString *error, when that is not null. Nothing throws.
+/// \since 1.0; the inline namespace lv::v2 since 2.0.
+namespace lv {
+/// The core API as of release 2.0: a program built against release 1's
+/// (lv::v1) fails to link against this library instead of misbehaving.
+inline namespace v2 {
+}
+}
+
 #endif
