@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -50,5 +50,5 @@ bool DirectoryRecordReader::refill()
     return m_filled >= m_recordSize;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -14,7 +14,7 @@
 class QIODevice;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 class DirectoryRecordReader
 {
@@ -67,7 +67,7 @@ private:
     bool m_ended = false;
 };
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -181,5 +181,5 @@ bool writeFileInPlace(const QString &path, const QByteArray &bytes, QString *err
         path, [&bytes](QIODevice &device, QString *) { return writeAllOf(bytes, device); }, outputKind(path), error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -9,14 +9,14 @@
 class QSaveFile;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Flushes file, takes its bytes down to the disk and renames it into place.
 // On failure the writing is cancelled, nothing is renamed, and *why holds what
 // the system said.
 [[nodiscard]] bool commitDurably(QSaveFile &file, QString *why);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

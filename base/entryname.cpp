@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -135,5 +135,5 @@ QByteArray eightBitNameFitting(const QString &name, int maxBytes)
                                                : eightBitForm(name.left(*(firstTooLong - 1)));
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Bytes of a stored name: up to the first 0 byte, never past the field.
 int storedNameLength(const char *field, int fieldSize);
@@ -163,7 +163,7 @@ private:
     bool m_bytesOnly = false;
 };
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

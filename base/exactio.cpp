@@ -5,7 +5,7 @@
 #include <QIODevice>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 bool readExactly(QIODevice &from, void *to, qint64 count)
 {
@@ -31,5 +31,5 @@ CopyOutcome copyRange(QIODevice &from, QIODevice &to, qint64 count)
     return CopyOutcome::Copied;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

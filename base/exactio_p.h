@@ -9,7 +9,7 @@
 class QIODevice;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Data is copied through a buffer of at most this size, however much there is
 // to copy: large pieces keep the calls few on a library of hundreds of MiB,
@@ -29,7 +29,7 @@ enum class CopyOutcome {
 // Moves exactly count bytes from from's position to to's, a piece at a time.
 [[nodiscard]] CopyOutcome copyRange(QIODevice &from, QIODevice &to, qint64 count);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Puts why into *error, when there is an error to fill, and answers false, so
 // that a failure site reads `return failBecause(error, ...)`.
@@ -18,7 +18,7 @@ inline bool failBecause(QString *error, const QString &why)
     return false;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
@@ -36,5 +36,5 @@ bool sameFile(const QString &first, const QString &second)
     return a && a == fileIdentity(second);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -12,7 +12,7 @@
 class QFile;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 struct FileIdentity {
     quint64 device = 0;
@@ -25,7 +25,7 @@ std::optional<FileIdentity> fileIdentity(const QString &path);
 // The identity of an open file, asked of its handle.
 std::optional<FileIdentity> fileIdentity(const QFile &file);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Paths pass through the host's string class before they are opened, so that
 // a host whose string class rewrites paths gets the file it means.
@@ -16,7 +16,7 @@ inline QString hostPath(const QString &path)
     return static_cast<const QString &>(CLvString(path));
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

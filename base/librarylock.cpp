@@ -49,7 +49,7 @@
 #include <unistd.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -229,5 +229,5 @@ QString libraryLockTarget(const QString &library)
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + info.fileName();
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

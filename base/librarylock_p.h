@@ -7,7 +7,7 @@
 #include <QString>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // The path a library's lock is named for: its canonical path, or for a
 // library not made yet, its folder's canonical path and its name; empty when
@@ -32,7 +32,7 @@ private:
     QLockFile m_file;
 };
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -2,7 +2,7 @@
 #include "libraryplan_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 bool writePlannedData(const std::vector<PlannedEntry> &plan, const LibraryListing &old,
                       const std::function<bool(qint64 position, qint64 size)> &copyOld,
@@ -36,5 +36,5 @@ bool writePlannedData(const std::vector<PlannedEntry> &plan, const LibraryListin
     return endRun();
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 struct PlannedEntry {
     int source = -1;                // index of the old entry kept; -1 for a new entry
@@ -37,7 +37,7 @@ bool writePlannedData(const std::vector<PlannedEntry> &plan, const LibraryListin
                       const std::function<bool(qint64 position, qint64 size)> &copyOld,
                       const std::function<bool(size_t index)> &copyNew);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

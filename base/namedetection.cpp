@@ -21,7 +21,7 @@
 #include <utility>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -331,5 +331,5 @@ QTextCodec *detectNameEncoding(const std::vector<QByteArray> &names)
     return nullptr;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -12,7 +12,7 @@
 class QTextCodec;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // The encoding in which every one of names (stored entry names, NUL bytes
 // excluded) reads as real text, for names that are neither all ASCII nor all
@@ -21,7 +21,7 @@ inline namespace v1 {
 // does.
 QTextCodec *detectNameEncoding(const std::vector<QByteArray> &names);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

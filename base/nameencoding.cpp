@@ -10,7 +10,7 @@
 #include <algorithm>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -510,5 +510,5 @@ std::optional<EntrySelector> parseEntrySelector(const QString &typed, const Name
     return selector;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

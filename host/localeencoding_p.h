@@ -16,7 +16,7 @@
 #include <langinfo.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 inline QTextCodec *localeEightBitCodec()
 {
@@ -42,7 +42,7 @@ inline QTextCodec *localeEightBitCodec()
     return lastCodec;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

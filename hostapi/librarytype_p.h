@@ -4,7 +4,7 @@
 #define LV_LIBRARYTYPE_P_H
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Plain ints to the host, which keeps them in 16 bits.
 enum LibraryTypeCode : int {
@@ -14,7 +14,7 @@ enum LibraryTypeCode : int {
     kSlideLibraryCode = 4,
 };
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

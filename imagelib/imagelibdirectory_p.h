@@ -16,7 +16,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 class EntryNameMatcher;
 
@@ -83,7 +83,7 @@ bool readImageLibraryListing(QIODevice &device, LibraryListing *listing, QString
 bool locateImageLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, LibraryEntry *entry,
                              bool *found, QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

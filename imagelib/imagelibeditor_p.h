@@ -5,7 +5,7 @@
 #include "base/libraryplan_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Makes the backup, reads the directory (its names in names), asks planner for the new one and
 // writes the library it describes beside the old one, renamed over it once
@@ -14,7 +14,7 @@ inline namespace v1 {
 bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
                          QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

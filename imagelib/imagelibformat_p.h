@@ -13,7 +13,7 @@
 #include <cstdint>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // "IMGLIB " and a 0 byte.
 constexpr char kImageLibMagic[8] = {'I', 'M', 'G', 'L', 'I', 'B', ' ', '\0'};
@@ -58,7 +58,7 @@ inline void setEntryOrdinal(ImageLibEntry &e, int32_t v) { qToLittleEndian(v, e.
 inline void setEntrySize(ImageLibEntry &e, uint32_t v) { qToLittleEndian(v, e.size); }
 inline void setEntryType(ImageLibEntry &e, uint16_t v) { qToLittleEndian(v, e.type); }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -37,7 +37,7 @@
 #include <unistd.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -655,5 +655,5 @@ bool rewriteImageLibrary(const QString &library, const NameCodec &names, const L
     return rewriteImageLibraryAs(library, names.codec(), planner, EmptyLibrary::Accepted, error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -6,7 +6,7 @@
 #include "base/entryname_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -134,5 +134,5 @@ bool locateImageLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, 
     return true;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -8,7 +8,7 @@
 #include <QImageReader>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 QString libraryEntryFileStem(const LibraryListing &listing, const LibraryEntry &entry)
 {
@@ -75,5 +75,5 @@ ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
     return plan;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -14,7 +14,7 @@
 #include <cstddef>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -81,5 +81,5 @@ bool checkImageContent(const QString &dataFile, ImageType type, QString *error)
     return failBecause(error, QStringLiteral("type %1 is no kind of image").arg(quint16(type)));
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

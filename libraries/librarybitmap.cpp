@@ -17,7 +17,7 @@
 #include <optional>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -200,5 +200,5 @@ QSize bitmapImageSize(const QImage &bitmap, QSize wanted)
                       : QSize(side(height, bitmap.height(), bitmap.width()), height);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

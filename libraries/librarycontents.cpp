@@ -14,7 +14,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -289,5 +289,5 @@ bool fetchLibrarySlide(const QString &path, const QString &typed, SlideStruct &s
            && readLibrarySlide(file, entry, slide, error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

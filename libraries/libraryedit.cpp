@@ -15,7 +15,7 @@
 #include <algorithm>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -354,5 +354,5 @@ bool moveLibraryEntries(const QString &library, const QString &pattern, int posi
     return rewrite(library, names, plan, error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -184,5 +184,5 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     return true;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

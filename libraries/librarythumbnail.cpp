@@ -10,7 +10,7 @@
 #include <QFile>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -94,5 +94,5 @@ bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *e
     return drawSlide(holder.slide, maxSide, image, error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -10,7 +10,7 @@
 #include <QFile>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 LibraryKind libraryKind(QIODevice &device)
 {
@@ -27,5 +27,5 @@ LibraryKind libraryKind(QIODevice &device)
     return LibraryKind::Neither;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -116,5 +116,5 @@ void releaseSlideLibChain(ImageList &head)
     head.next = nullptr;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

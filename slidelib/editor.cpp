@@ -30,7 +30,7 @@
 #include <utility>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -316,5 +316,5 @@ bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const L
     return commitDurably(out, &why) || failBecause(error, QStringLiteral("it cannot be written: %1").arg(why));
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

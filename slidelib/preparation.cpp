@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -151,5 +151,5 @@ bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std:
     return true;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

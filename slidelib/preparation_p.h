@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 struct ListedSlide {
     QString path;
@@ -29,7 +29,7 @@ struct ListedSlide {
 bool listSlideFiles(const QStringList &files, const ProgressSink &progress, std::vector<ListedSlide> *listed,
                     QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

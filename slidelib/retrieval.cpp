@@ -5,7 +5,7 @@
 #include "base/entryname_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -61,5 +61,5 @@ bool locateSlideLibraryEntry(QIODevice &device, const EntryNameMatcher &wanted, 
     return true;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

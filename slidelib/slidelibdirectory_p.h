@@ -16,7 +16,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 class EntryNameMatcher;
 
@@ -91,7 +91,7 @@ void walkSlideLibDirectory(QIODevice &device, Visit &&visit)
     }
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

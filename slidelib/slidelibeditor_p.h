@@ -5,7 +5,7 @@
 #include "base/libraryplan_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Takes the library's lock, reads its directory (its names in names), asks planner for the new
 // directory and writes the library that plan describes beside the old one,
@@ -14,7 +14,7 @@ inline namespace v1 {
 bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
                          QString *error);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 constexpr int kSlideLibHeaderSize = 32;
 constexpr int kSlideLibSignatureSize = 25;
@@ -44,7 +44,7 @@ inline void setEntryPosition(SlideLibEntry &entry, uint32_t position)
     qToLittleEndian(position, entry.position);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -32,7 +32,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -529,5 +529,5 @@ bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, con
     return SlideLibraryWriter(libraryPath, names, progress, error).build(files);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Frees the record's block, if any, and leaves the record empty.
 inline void releaseSlideData(SlideStruct &slide)
@@ -31,7 +31,7 @@ public:
     SlideStruct slide;
 };
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -87,7 +87,7 @@ std::array<uint32_t, 256> buildPalette()
 } // namespace
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 uint32_t paletteColourRef(short index)
 {
@@ -96,5 +96,5 @@ uint32_t paletteColourRef(short index)
     return number > 255 ? 0 : palette[number];
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // The colour of palette number index; a number past 255, a negative one
 // taken as its 16-bit code included, is black (0).
 uint32_t paletteColourRef(short index);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -13,7 +13,7 @@
 #include <limits>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -203,5 +203,5 @@ DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int 
     return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -339,5 +339,5 @@ DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor backgrou
     return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -12,7 +12,7 @@
 class QPainter;
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // Where the slide lands in the target rectangle. Degenerate geometry (an empty
 // rectangle, a slide of zero dots, sizes past the int range) is not drawable:
@@ -38,7 +38,7 @@ QColor paletteColour(int number, QRgb background);
 // of the same colour.
 void fillPolygon(QPainter &painter, const QColor &colour, const QPolygon &polygon);
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

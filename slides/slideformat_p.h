@@ -13,7 +13,7 @@
 #include <cstdint>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 constexpr int kSlideHeaderSize = 31;
 constexpr int kSlideIdSize = 17;
@@ -69,7 +69,7 @@ static_assert(offsetof(SlideStruct, testNumber) == 29, "slide header: test numbe
 static_assert(offsetof(SlideStruct, dataLength) >= kSlideHeaderSize, "header fields come first");
 static_assert(sizeof(SlideStruct::idString) == kSlideIdSize, "identification text size");
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif

@@ -11,7 +11,7 @@
 #include <cstring>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QString *error)
 {
@@ -83,5 +83,5 @@ bool checkSlideFile(const QString &path, QString *error)
     return checkSlide(file, error);
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

@@ -4,7 +4,7 @@
 #include "slidewalk_p.h"
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 SlideHeader slideHeader(const SlideStruct &slide)
 {
@@ -61,5 +61,5 @@ const char *slideRecordKindName(SlideRecordKind kind)
     return "";
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

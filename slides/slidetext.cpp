@@ -35,7 +35,7 @@
 #include <optional>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 namespace {
 
@@ -530,5 +530,5 @@ bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QByt
     return true;
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv

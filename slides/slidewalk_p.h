@@ -11,7 +11,7 @@
 #include <cstdint>
 
 namespace lv {
-inline namespace v1 {
+inline namespace v2 {
 
 // The record kinds are the ones the core API reports.
 using RecordKind = SlideRecordKind;
@@ -147,7 +147,7 @@ WalkResult walkSlideRecords(const unsigned char *data, int32_t length, bool swap
     return {WalkEnd::Exhausted, offset()};
 }
 
-} // namespace v1
+} // namespace v2
 } // namespace lv
 
 #endif
