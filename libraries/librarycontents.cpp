@@ -218,7 +218,7 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
         why = QStringLiteral("its %1 bytes are more than a slide can hold").arg(entry.size);
     else if (!device.seek(entry.position))
         why = QStringLiteral("it cannot be reached");
-    else if (readSlide(device, entry.size, slide, &why))
+    else if (readSlide(device, entry.size, &slide, &why))
         return true;
     std::memset(&slide, 0, sizeof slide);
     return failBecause(error, QStringLiteral("its entry \"%1\" is not a readable slide: %2")
