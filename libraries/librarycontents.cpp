@@ -233,7 +233,7 @@ namespace {
 // directory, without a listing. Anything else needs the listing first.
 std::optional<QByteArray> asciiName(const QString &typed, const NameEncoding &encoding)
 {
-    const NameCodec names(encoding.kind() == NameEncoding::Kind::Codec ? encoding.textCodec() : nullptr);
+    const NameCodec names(encoding.textCodec().value_or(localeEncoding()));
     const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, nullptr);
     if (!selector || selector->kind != EntrySelector::Kind::Name || !selector->name || selector->name->isEmpty()
         || selector->name->contains('\0'))
