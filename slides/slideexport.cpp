@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace lv {
@@ -29,6 +30,20 @@ int sideFor(int side, int fromHigh, int toHigh)
 {
     const double other = std::round(double(side - 1) * toHigh / fromHigh) + 1;
     return int(qBound(1.0, other, 65536.0));
+}
+
+// The slide painted onto picture, fitted into r, with how much of it was
+// drawn.
+std::optional<SlidePicture> paintedPicture(QImage picture, const SlideStruct &slide, QRect r, QRgb background,
+                                           QString *error)
+{
+    QPainter painter(&picture);
+    const std::optional<SlideDrawing> drawing =
+        paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), background, error);
+    painter.end();
+    if (!drawing)
+        return std::nullopt;
+    return SlidePicture{picture, *drawing};
 }
 
 } // namespace
@@ -136,13 +151,7 @@ std::optional<SlidePicture> renderSlideImage(const SlideStruct &slide, QSize siz
     // (1, 1), or its nearest.
     const QRgb sampled = picture->pixel(qMin(1, size.width() - 1), qMin(1, size.height() - 1));
     const QRect r = drawingRect(size);
-    QPainter painter(&*picture);
-    const std::optional<SlideDrawing> drawing =
-        paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled, error);
-    painter.end();
-    if (!drawing)
-        return std::nullopt;
-    return SlidePicture{*picture, *drawing};
+    return paintedPicture(std::move(*picture), slide, r, sampled, error);
 }
 
 std::optional<SlidePicture> renderSlideImagePart(const SlideStruct &slide, QSize size, QRect part, QColor background,
@@ -183,13 +192,7 @@ std::optional<SlidePicture> renderSlideImagePart(const SlideStruct &slide, QSize
     // the drawing lands where it would in the whole, up to the painter's
     // rounding of a slanting line.
     const QRect r = whole.translated(-part.topLeft());
-    QPainter painter(&*picture);
-    const std::optional<SlideDrawing> drawing =
-        paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled, error);
-    painter.end();
-    if (!drawing)
-        return std::nullopt;
-    return SlidePicture{*picture, *drawing};
+    return paintedPicture(std::move(*picture), slide, r, sampled, error);
 }
 
 namespace {
