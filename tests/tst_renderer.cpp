@@ -589,9 +589,37 @@ TEST(Renderer, RefusedSlidesLeaveThePixmapUntouched)
         EXPECT_EQ(CLvImages::DrawSlideToQPixmap(pixmap, 0, 0, 49, 49, &spoilt), 0);
         EXPECT_EQ(pixels(pixmap), pixels(before));
         QPainter painter(&pixmap);
-        QString why;
+        QString why, imageWhy, svgWhy;
         EXPECT_FALSE(lv::paintSlide(painter, spoilt, 0, 0, 49, 49, kWhite, &why));
+        EXPECT_FALSE(lv::renderSlideImage(spoilt, QSize(50, 50), Qt::white, &imageWhy));
+        EXPECT_FALSE(lv::renderSlideSvg(spoilt, QSize(50, 50), Qt::white, &svgWhy));
         EXPECT_EQ(why, QString::fromLatin1(refusal.why));
+        EXPECT_EQ(imageWhy, why);
+        EXPECT_EQ(svgWhy, why);
+    }
+}
+
+// A size past the limit is refused by both renderers in pictureSizeAllowed's
+// words; a bitmap's picture that cannot be made says its size.
+TEST(Renderer, SizesThatCannotBeDrawnAreRefusedWithTheirSentence)
+{
+    auto holder = slideFrom(SlideBuilder(100, 100).vector(0, 0, 100, 100).end().build());
+    for (const QSize size : {QSize(0, 50), QSize(50, -1), QSize(8193, 8193), QSize(40000, 1)}) {
+        SCOPED_TRACE(sizeText(size));
+        QString limit, imageWhy, svgWhy;
+        ASSERT_FALSE(lv::pictureSizeAllowed(size, &limit));
+        EXPECT_FALSE(lv::renderSlideImage(holder->slide, size, Qt::black, &imageWhy));
+        EXPECT_FALSE(lv::renderSlideSvg(holder->slide, size, Qt::black, &svgWhy));
+        EXPECT_EQ(imageWhy, limit);
+        EXPECT_EQ(svgWhy, limit);
+    }
+    QImage bitmap(8, 4, QImage::Format_RGB32);
+    bitmap.fill(Qt::red);
+    for (const QSize size : {QSize(0, 0), QSize(-3, 10)}) {
+        SCOPED_TRACE(sizeText(size));
+        QString why;
+        EXPECT_FALSE(lv::fitBitmapImage(bitmap, size, Qt::black, &why));
+        EXPECT_EQ(why, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
     }
 }
 
