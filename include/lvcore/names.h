@@ -95,8 +95,8 @@ public:
     /// back to the same bytes, as itself; every byte of one that does not as
     /// \\xHH, never as U+FFFD; control characters as \\xHH, a backslash as
     /// \\\\, and "#" or "=" at the start (which would read as a position or an
-    /// exact name) after a backslash. Given a terminal encoding, characters it
-    /// cannot show are escaped too.
+    /// exact name) after a backslash. Given a terminal encoding (a codec, never
+    /// null), characters it cannot show are escaped too.
     /// \since 2.0
     QString display(const QByteArray &stored, std::optional<QTextCodec *> terminal = std::nullopt) const;
     /// The stored bytes decoded for a label: as display, without the escapes
