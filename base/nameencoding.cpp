@@ -194,7 +194,7 @@ bool NameCodec::decodesCleanly(const QByteArray &bytes) const
     return back && *back == bytes;
 }
 
-QString NameCodec::shown(const QByteArray &stored, QTextCodec *terminal, bool escapeSyntax) const
+QString NameCodec::shown(const QByteArray &stored, std::optional<QTextCodec *> terminal, bool escapeSyntax) const
 {
     QString text;
     int at = 0;
@@ -203,7 +203,7 @@ QString NameCodec::shown(const QByteArray &stored, QTextCodec *terminal, bool es
         at += length;
         const std::optional<QString> character = characterAt(m_codec, bytes, length);
         const bool showable = character && !isControl(character->toUcs4().value(0))
-                              && (!terminal || terminal->canEncode(*character));
+                              && (!terminal || (*terminal)->canEncode(*character));
         if (!showable) {
             text += bytesEscaped(bytes, length);
         } else if (escapeSyntax && (*character == QLatin1String("\\")
@@ -217,12 +217,12 @@ QString NameCodec::shown(const QByteArray &stored, QTextCodec *terminal, bool es
     return text;
 }
 
-QString NameCodec::display(const QByteArray &stored, QTextCodec *terminal) const
+QString NameCodec::display(const QByteArray &stored, std::optional<QTextCodec *> terminal) const
 {
     return shown(stored, terminal, true);
 }
 
-QString NameCodec::label(const QByteArray &stored, QTextCodec *terminal) const
+QString NameCodec::label(const QByteArray &stored, std::optional<QTextCodec *> terminal) const
 {
     return shown(stored, terminal, false);
 }
@@ -347,7 +347,7 @@ NameCodec chooseNameCodec(const NameEncoding &encoding, const std::vector<QByteA
 {
     switch (encoding.kind()) {
     case NameEncoding::Kind::Codec:
-        return NameCodec(encoding.textCodec());
+        return NameCodec(*encoding.textCodec());
     case NameEncoding::Kind::Locale:
         return NameCodec(localeEncoding());
     case NameEncoding::Kind::Automatic:

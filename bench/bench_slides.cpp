@@ -161,7 +161,7 @@ public:
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QString error;
-        m_loaded = lv::readSlide(buffer, bytes.size(), m_holder.slide, &error);
+        m_loaded = lv::readSlide(buffer, bytes.size(), &m_holder.slide, &error);
         if (m_loaded)
             comparePictures();
     }
@@ -231,9 +231,9 @@ void BM_PaintSlide(benchmark::State &state, LineShape shape)
     QPixmap pixmap = backgroundPixmap();
     for (auto _ : state) {
         QPainter painter(&pixmap);
-        const lv::DrawOutcome outcome = lv::paintSlide(painter, slide.holder().slide, 0, 0,
-                                                       kPixmapWidth, kPixmapHeight, kBackground);
-        if (outcome != lv::DrawOutcome::Drawn) {
+        const std::optional<lv::SlideDrawing> drawing = lv::paintSlide(painter, slide.holder().slide, 0, 0,
+                                                                       kPixmapWidth, kPixmapHeight, kBackground, nullptr);
+        if (drawing != lv::SlideDrawing::Whole) {
             state.SkipWithError("paintSlide did not draw the whole slide");
             break;
         }

@@ -251,10 +251,10 @@ QImage coreSlidePicture(const QString &path, const lv::LibraryEntry &entry, QSiz
     QFile file(path);
     C_SLD slide;
     QString error;
-    QImage picture;
-    if (file.open(QIODevice::ReadOnly) && lv::readLibrarySlide(file, entry, slide.slide, &error))
-        lv::renderSlideImage(slide.slide, size, Qt::black, &picture);
-    return picture;
+    if (!file.open(QIODevice::ReadOnly) || !lv::readLibrarySlide(file, entry, slide.slide, &error))
+        return QImage();
+    const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide.slide, size, Qt::black, &error);
+    return picture ? picture->image : QImage();
 }
 
 // What the core does for the first view on one thread: the listing read

@@ -152,15 +152,16 @@ inline void drawSlide(const SlideStruct &slide, Checks &checks)
     checks.require(headerBytes(slide) == header && recordBytes(slide) == records,
                    "drawing leaves the slide's bytes as they were");
 
-    QByteArray svg;
-    const lv::DrawOutcome svgOutcome = lv::renderSlideSvg(slide, QSize(48, 36), Qt::black, &svg);
-    checks.require((svgOutcome == lv::DrawOutcome::Drawn) == drawable, "the SVG path draws what the pixmap path draws");
-    checks.require(svgOutcome != lv::DrawOutcome::Drawn || svg.contains("<svg"), "a drawn SVG is a document");
+    const std::optional<lv::SlideSvg> svg = lv::renderSlideSvg(slide, QSize(48, 36), Qt::black, nullptr);
+    const bool svgWhole = svg && svg->drawing == lv::SlideDrawing::Whole;
+    checks.require(svgWhole == drawable, "the SVG path draws what the pixmap path draws");
+    checks.require(!svg || svg->svg.contains("<svg"), "a drawn SVG is a document");
 
-    QImage image;
-    const lv::DrawOutcome imageOutcome = lv::renderSlideImage(slide, lv::slideImageSize(slide, 48), Qt::black, &image);
-    checks.require((imageOutcome == lv::DrawOutcome::Drawn) == drawable, "the picture path draws what the pixmap path draws");
-    checks.require(imageOutcome != lv::DrawOutcome::Drawn || !image.isNull(), "a drawn picture is not empty");
+    const std::optional<lv::SlidePicture> image =
+        lv::renderSlideImage(slide, lv::slideImageSize(slide, 48), Qt::black, nullptr);
+    const bool imageWhole = image && image->drawing == lv::SlideDrawing::Whole;
+    checks.require(imageWhole == drawable, "the picture path draws what the pixmap path draws");
+    checks.require(!image || !image->image.isNull(), "a drawn picture is not empty");
 }
 
 // A slide file: read by the host's reader, compared with the file's bytes,
@@ -210,27 +211,29 @@ inline void dumpAndMake(const QByteArray &slideBytes, Checks &checks)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     C_SLD holder;
-    if (!lv::readSlide(buffer, 0, holder.slide, nullptr))
+    if (!lv::readSlide(buffer, 0, &holder.slide, nullptr))
         return;
-    QString text, why;
-    checks.require(lv::slideToText(holder.slide, &text, &why), "every slide that is read has a text form");
-    QByteArray again;
-    checks.require(lv::slideFromText(text, std::nullopt, &again, &why), "a slide's text form makes a slide");
+    const std::optional<QString> dumped = lv::slideToText(holder.slide, nullptr);
+    checks.require(dumped.has_value(), "every slide that is read has a text form");
+    const QString text = dumped.value_or(QString());
+    const std::optional<QByteArray> again = lv::slideFromText(text, std::nullopt, nullptr);
+    checks.require(again.has_value(), "a slide's text form makes a slide");
     checks.require(again == slideBytes, "dump and make give the slide back byte for byte");
 
     const lv::ByteOrder order = byteOrderOf(slideBytes);
     const lv::ByteOrder other = order == lv::ByteOrder::BigEndian ? lv::ByteOrder::LittleEndian : lv::ByteOrder::BigEndian;
-    QByteArray turned;
-    checks.require(lv::slideFromText(text, other, &turned, &why), "a text form makes a slide in either byte order");
-    QByteArray turnedCopy = turned;
+    const std::optional<QByteArray> turned = lv::slideFromText(text, other, nullptr);
+    checks.require(turned.has_value(), "a text form makes a slide in either byte order");
+    QByteArray turnedCopy = turned.value_or(QByteArray());
     QBuffer turnedBuffer(&turnedCopy);
     turnedBuffer.open(QIODevice::ReadOnly);
     C_SLD turnedHolder;
-    checks.require(lv::readSlide(turnedBuffer, 0, turnedHolder.slide, nullptr), "a slide made from text can be read");
-    QString turnedText;
-    checks.require(lv::slideToText(turnedHolder.slide, &turnedText, &why), "a slide made from text has a text form");
-    QByteArray back;
-    checks.require(lv::slideFromText(turnedText, order, &back, &why), "a slide turned to the other byte order has a text form");
+    checks.require(lv::readSlide(turnedBuffer, 0, &turnedHolder.slide, nullptr), "a slide made from text can be read");
+    const std::optional<QString> turnedDump = lv::slideToText(turnedHolder.slide, nullptr);
+    checks.require(turnedDump.has_value(), "a slide made from text has a text form");
+    const QString turnedText = turnedDump.value_or(QString());
+    const std::optional<QByteArray> back = lv::slideFromText(turnedText, order, nullptr);
+    checks.require(back.has_value(), "a slide turned to the other byte order has a text form");
     checks.require(back == slideBytes, "a slide turned to the other byte order and back is the same slide");
 }
 
@@ -240,16 +243,14 @@ inline std::string walkSlideText(const QByteArray &bytes)
 {
     Checks checks;
     dumpAndMake(bytes, checks);
-    QByteArray made;
-    QString why;
-    if (lv::slideFromText(QString::fromUtf8(bytes), std::nullopt, &made, &why)) {
-        checks.require(made.size() >= SlideFormat::kHeaderSize, "a slide made from text has a whole header");
-        dumpAndMake(made, checks);
-        QByteArray copy = made;
+    if (const std::optional<QByteArray> made = lv::slideFromText(QString::fromUtf8(bytes), std::nullopt, nullptr)) {
+        checks.require(made->size() >= SlideFormat::kHeaderSize, "a slide made from text has a whole header");
+        dumpAndMake(*made, checks);
+        QByteArray copy = *made;
         QBuffer buffer(&copy);
         buffer.open(QIODevice::ReadOnly);
         C_SLD holder;
-        checks.require(lv::readSlide(buffer, 0, holder.slide, nullptr), "a slide made from text can be read");
+        checks.require(lv::readSlide(buffer, 0, &holder.slide, nullptr), "a slide made from text can be read");
     }
     return checks.broken();
 }
@@ -330,10 +331,8 @@ inline void drawSheet(const QString &path, Checks &checks)
 {
     lv::SheetLayout layout;
     layout.picture = QSize(16, 12);
-    QImage sheet;
-    QString why;
-    if (lv::renderLibrarySheet(path, layout, &sheet, &why))
-        checks.require(!sheet.isNull(), "a drawn contact sheet is a picture");
+    if (const std::optional<QImage> sheet = lv::renderLibrarySheet(path, layout, lv::NameEncoding::automatic(), nullptr))
+        checks.require(!sheet->isNull(), "a drawn contact sheet is a picture");
 }
 
 // A slide library: its directory as the host's chain and as the core's

@@ -99,11 +99,14 @@ const std::map<QString, QStringList> &recordTexts()
 
 QByteArray slideOf(const QString &text, const QString &order)
 {
-    QByteArray bytes;
     QString why;
-    if (!lv::slideFromText(text, lv::byteOrderFromName(order), &bytes, &why))
+    const std::optional<lv::ByteOrder> byteOrder = lv::byteOrderFromName(order, &why);
+    if (!byteOrder)
         fail(QStringLiteral("a seed text does not make a slide: %1").arg(why));
-    return bytes;
+    const std::optional<QByteArray> bytes = lv::slideFromText(text, byteOrder, &why);
+    if (!bytes)
+        fail(QStringLiteral("a seed text does not make a slide: %1").arg(why));
+    return *bytes;
 }
 
 // A picture of the slide in an image file format.
@@ -113,13 +116,14 @@ QByteArray pictureOf(const QByteArray &slideBytes, QSize size, const char *forma
     slideBuffer.setData(slideBytes);
     slideBuffer.open(QIODevice::ReadOnly);
     C_SLD holder;
-    QImage image;
-    if (!lv::readSlide(slideBuffer, 0, holder.slide, nullptr)
-        || lv::renderSlideImage(holder.slide, size, Qt::black, &image) != lv::DrawOutcome::Drawn)
+    std::optional<lv::SlidePicture> picture;
+    if (lv::readSlide(slideBuffer, 0, &holder.slide, nullptr))
+        picture = lv::renderSlideImage(holder.slide, size, Qt::black, nullptr);
+    if (!picture || picture->drawing != lv::SlideDrawing::Whole)
         fail(QStringLiteral("a seed slide does not draw"));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format))
+    if (!picture->image.save(&buffer, format))
         fail(QStringLiteral("cannot encode a picture as %1").arg(QLatin1String(format)));
     return buffer.data();
 }

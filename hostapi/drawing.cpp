@@ -65,14 +65,15 @@ int C_SLD::DrawSLD(QPixmap &pixmap, int x1, int y1, int x2, int y2, int)
     // whole slide was interpreted.
     QPixmap copy = pixmap.copy();
     const QRgb background = sampleBackground(copy);
-    lv::DrawOutcome outcome;
+    std::optional<lv::SlideDrawing> drawing;
     {
         QPainter painter;
         if (!copy.isNull())
             painter.begin(&copy);
-        outcome = lv::paintSlide(painter, slide, x1, y1, x2, y2, background);
+        drawing = lv::paintSlide(painter, slide, x1, y1, x2, y2, background, nullptr);
     }
-    if (outcome != lv::DrawOutcome::Drawn)
+    // The host shows a slide whole or not at all.
+    if (drawing != lv::SlideDrawing::Whole)
         return 0;
     pixmap = copy;
     return 1;

@@ -13,7 +13,7 @@ int OpenSlideFileHandle(QFile *file, SlideStruct *slide)
 {
     if (!file || !slide)
         return 0;
-    return lv::readSlide(*file, slide->dataLength, *slide, nullptr) ? 1 : 0;
+    return lv::readSlide(*file, slide->dataLength, slide, nullptr) ? 1 : 0;
 }
 
 C_SLD::C_SLD()
@@ -49,7 +49,7 @@ int CLvImages::OpenSlideFile(QString path, SlideStruct *slide)
 {
     if (!slide)
         return 0;
-    return lv::readSlideFile(path, *slide, nullptr) ? 1 : 0;
+    return lv::readSlideFile(path, slide, nullptr) ? 1 : 0;
 }
 
 int CLvImages::DestroySlideData(SlideStruct *slide)

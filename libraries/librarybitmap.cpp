@@ -4,6 +4,8 @@
 // the place a slide would take.
 #include "LvImagesCore.h"
 #include "base/failure_p.h"
+// A bitmap's picture is made and filled as a slide's is.
+#include "slides/slidefit_p.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -164,15 +166,15 @@ bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bit
     return true;
 }
 
-QImage fitBitmapImage(const QImage &bitmap, QSize size, QColor background)
+std::optional<QImage> fitBitmapImage(const QImage &bitmap, QSize size, QColor background, QString *error)
 {
-    QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
-        return picture;
-    picture.fill(background);
+    std::optional<QImage> picture = filledPicture(size, background, error);
+    if (!picture)
+        return std::nullopt;
     const QImage fitted = bitmap.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter painter(&picture);
+    QPainter painter(&*picture);
     painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2, fitted);
+    painter.end();
     return picture;
 }
 

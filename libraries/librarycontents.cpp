@@ -218,7 +218,7 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
         why = QStringLiteral("its %1 bytes are more than a slide can hold").arg(entry.size);
     else if (!device.seek(entry.position))
         why = QStringLiteral("it cannot be reached");
-    else if (readSlide(device, entry.size, slide, &why))
+    else if (readSlide(device, entry.size, &slide, &why))
         return true;
     std::memset(&slide, 0, sizeof slide);
     return failBecause(error, QStringLiteral("its entry \"%1\" is not a readable slide: %2")
@@ -233,7 +233,7 @@ namespace {
 // directory, without a listing. Anything else needs the listing first.
 std::optional<QByteArray> asciiName(const QString &typed, const NameEncoding &encoding)
 {
-    const NameCodec names(encoding.kind() == NameEncoding::Kind::Codec ? encoding.textCodec() : nullptr);
+    const NameCodec names(encoding.textCodec().value_or(localeEncoding()));
     const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, nullptr);
     if (!selector || selector->kind != EntrySelector::Kind::Name || !selector->name || selector->name->isEmpty()
         || selector->name->contains('\0'))

@@ -87,10 +87,13 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
         *note = QStringLiteral("not a readable slide");
         return false;
     }
-    if (renderSlideImage(holder.slide, layout.picture, layout.background, picture) != DrawOutcome::Drawn) {
+    const std::optional<SlidePicture> drawn = renderSlideImage(holder.slide, layout.picture, layout.background, nullptr);
+    // A cell shows a slide whole or not at all.
+    if (!drawn || drawn->drawing != SlideDrawing::Whole) {
         *note = QStringLiteral("cannot be drawn");
         return false;
     }
+    *picture = drawn->image;
     return true;
 }
 
@@ -102,7 +105,12 @@ bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout 
         *note = QStringLiteral("not a readable bitmap");
         return false;
     }
-    *picture = fitBitmapImage(bitmap, layout.picture, layout.background);
+    const std::optional<QImage> fitted = fitBitmapImage(bitmap, layout.picture, layout.background, nullptr);
+    if (!fitted) {
+        *note = QStringLiteral("cannot be drawn");
+        return false;
+    }
+    *picture = *fitted;
     return true;
 }
 
@@ -131,36 +139,44 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
 
 } // namespace
 
-bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *sheet, QString *error,
-                        const NameEncoding &encoding)
+std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout &layout, const NameEncoding &encoding,
+                                         QString *error)
 {
     if (layout.picture.width() < 1 || layout.picture.height() < 1 || layout.picture.width() > kMaxSheetSide
-        || layout.picture.height() > kMaxSheetSide)
-        return failBecause(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
-                                      .arg(layout.picture.width())
-                                      .arg(layout.picture.height()));
+        || layout.picture.height() > kMaxSheetSide) {
+        failBecause(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
+                               .arg(layout.picture.width())
+                               .arg(layout.picture.height()));
+        return std::nullopt;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
     LibraryListing listing;
     if (!readLibraryListing(file, &listing, error, encoding))
-        return false;
+        return std::nullopt;
     const int count = int(listing.entries.size());
-    if (count == 0)
-        return failBecause(error, QStringLiteral("it holds no entries to draw"));
+    if (count == 0) {
+        failBecause(error, QStringLiteral("it holds no entries to draw"));
+        return std::nullopt;
+    }
 
     const QFont font = nameFont();
     const QFontMetrics metrics(font);
     const Grid grid = gridFor(count, layout, metrics);
     const qint64 width = qint64(grid.columns) * grid.pitch.width();
     const qint64 height = qint64(grid.rows) * grid.pitch.height();
-    if (width > kMaxSheetSide || height > kMaxSheetSide || width * height > kMaxSheetPixels)
-        return failBecause(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
-                                                 "pixels, more than one picture can hold")
-                                      .arg(count)
-                                      .arg(grid.columns)
-                                      .arg(width)
-                                      .arg(height));
+    if (width > kMaxSheetSide || height > kMaxSheetSide || width * height > kMaxSheetPixels) {
+        failBecause(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
+                                          "pixels, more than one picture can hold")
+                               .arg(count)
+                               .arg(grid.columns)
+                               .arg(width)
+                               .arg(height));
+        return std::nullopt;
+    }
 
     QImage picture(int(width), int(height), QImage::Format_RGB32);
     const SheetColours colours = coloursFor(layout.background);
@@ -180,8 +196,7 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
         painter.drawText(label, Qt::AlignCenter, name);
     }
     painter.end();
-    *sheet = picture;
-    return true;
+    return picture;
 }
 
 } // namespace v2

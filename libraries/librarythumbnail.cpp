@@ -17,81 +17,91 @@ namespace {
 // The longer side of a slide's thumbnail is maxSide; the shorter follows the
 // slide's proportions as every picture of it does. A slide cut short is
 // drawn up to the cut, as render draws it: a thumbnail shows what it can.
-bool drawSlide(const SlideStruct &slide, int maxSide, QImage *image, QString *error)
+std::optional<QImage> drawSlide(const SlideStruct &slide, int maxSide, QString *error)
 {
-    QImage picture;
-    if (renderSlideImage(slide, slideImageSizeWithin(slide, QSize(maxSide, maxSide)), Qt::black, &picture) == DrawOutcome::Rejected)
-        return failBecause(error, QStringLiteral("its slide cannot be drawn"));
-    *image = picture;
-    return true;
+    const std::optional<SlidePicture> picture =
+        renderSlideImage(slide, slideImageSizeWithin(slide, QSize(maxSide, maxSide)), Qt::black, nullptr);
+    if (!picture) {
+        failBecause(error, QStringLiteral("its slide cannot be drawn"));
+        return std::nullopt;
+    }
+    return picture->image;
 }
 
 // Never enlarged: a bitmap within maxSide keeps its own size, as a file
 // manager's thumbnail of a small picture does, and a larger one is scaled
 // down until its longer side is maxSide. Transparent pixels stay so.
-bool drawBitmap(const QImage &bitmap, int maxSide, QImage *image, QString *error)
+std::optional<QImage> drawBitmap(const QImage &bitmap, int maxSide, QString *error)
 {
     QSize size = bitmap.size();
     if (size.width() > maxSide || size.height() > maxSide)
         size = bitmapImageSize(bitmap, size.width() >= size.height() ? QSize(maxSide, 0) : QSize(0, maxSide));
-    const QImage picture = fitBitmapImage(bitmap, size, Qt::transparent);
-    if (picture.isNull())
-        return failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made")
-                                      .arg(size.width())
-                                      .arg(size.height()));
-    *image = picture;
-    return true;
+    return fitBitmapImage(bitmap, size, Qt::transparent, error);
 }
 
 // The first slide in directory order, else the first bitmap; metafiles, and
 // types no reader knows, are passed over.
-int thumbnailEntry(const LibraryListing &listing)
+std::optional<size_t> thumbnailEntry(const LibraryListing &listing)
 {
     for (ImageType wanted : {ImageType::Slide, ImageType::Bitmap})
         for (size_t i = 0; i < listing.entries.size(); ++i)
             if (listing.entries[i].type == wanted)
-                return int(i);
-    return -1;
+                return i;
+    return std::nullopt;
 }
 
-bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
+std::optional<QImage> drawLibrary(QFile &file, int maxSide, QString *error)
 {
     LibraryListing listing;
     if (!readLibraryListing(file, &listing, error))
-        return false;
-    if (listing.entries.empty())
-        return failBecause(error, QStringLiteral("it holds no entries to show"));
-    const int index = thumbnailEntry(listing);
-    if (index < 0)
-        return failBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
-    const LibraryEntry &entry = listing.entries[size_t(index)];
+        return std::nullopt;
+    if (listing.entries.empty()) {
+        failBecause(error, QStringLiteral("it holds no entries to show"));
+        return std::nullopt;
+    }
+    const std::optional<size_t> index = thumbnailEntry(listing);
+    if (!index) {
+        failBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
+        return std::nullopt;
+    }
+    const LibraryEntry &entry = listing.entries[*index];
     if (entry.type == ImageType::Bitmap) {
         QImage bitmap;
-        return readLibraryBitmap(file, entry, &bitmap, error) && drawBitmap(bitmap, maxSide, image, error);
+        if (!readLibraryBitmap(file, entry, &bitmap, error))
+            return std::nullopt;
+        return drawBitmap(bitmap, maxSide, error);
     }
     HeldSlide holder;
-    return readLibrarySlide(file, entry, holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
+    if (!readLibrarySlide(file, entry, holder.slide, error))
+        return std::nullopt;
+    return drawSlide(holder.slide, maxSide, error);
 }
 
 } // namespace
 
-bool renderThumbnail(const QString &path, int maxSide, QImage *image, QString *error)
+std::optional<QImage> renderThumbnail(const QString &path, int maxSide, QString *error)
 {
-    if (maxSide < 1 || maxSide > kMaxThumbnailSide)
-        return failBecause(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
-                                      .arg(maxSide)
-                                      .arg(kMaxThumbnailSide));
+    if (maxSide < 1 || maxSide > kMaxThumbnailSide) {
+        failBecause(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
+                               .arg(maxSide)
+                               .arg(kMaxThumbnailSide));
+        return std::nullopt;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
+        return std::nullopt;
+    }
     // The kind of library first: its test looks at the first bytes only,
     // where the slide reader would read a whole library into memory.
     if (libraryKind(file) != LibraryKind::Neither)
-        return drawLibrary(file, maxSide, image, error);
+        return drawLibrary(file, maxSide, error);
     HeldSlide holder;
-    if (!file.seek(0) || !readSlide(file, 0, holder.slide, nullptr))
-        return failBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
-    return drawSlide(holder.slide, maxSide, image, error);
+    if (!file.seek(0) || !readSlide(file, 0, &holder.slide, nullptr)) {
+        failBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
+        return std::nullopt;
+    }
+    return drawSlide(holder.slide, maxSide, error);
 }
 
 } // namespace v2

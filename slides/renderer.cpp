@@ -5,6 +5,7 @@
 #include "palette_p.h"
 #include "slidefit_p.h"
 #include "slidewalk_p.h"
+#include "base/failure_p.h"
 
 #include <QPainter>
 #include <QVector>
@@ -185,11 +186,31 @@ private:
 
 } // namespace
 
-DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int y1, int x2, int y2,
-                       QRgb background)
+bool drawableSlide(const SlideStruct &slide, QString *error)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber))
-        return DrawOutcome::Rejected;
+    if (!slide.data)
+        return failBecause(error, QStringLiteral("it holds no slide to draw"));
+    if (!isKnownTestNumber(slide.testNumber))
+        return failBecause(error, unknownTestNumberWhy(slide.testNumber));
+    return true;
+}
+
+std::optional<QImage> filledPicture(QSize size, const QColor &background, QString *error)
+{
+    QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
+        return std::nullopt;
+    }
+    picture.fill(background);
+    return picture;
+}
+
+std::optional<SlideDrawing> paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int y1, int x2, int y2,
+                                       QRgb background, QString *error)
+{
+    if (!drawableSlide(slide, error))
+        return std::nullopt;
     const bool swap = slide.testNumber == kTestNumberBig;
     const SlideFit fit = fitSlide(x1, y1, x2, y2, slideWord(slide.highXDot, swap),
                                   slideWord(slide.highYDot, swap));
@@ -200,7 +221,7 @@ DrawOutcome paintSlide(QPainter &painter, const SlideStruct &slide, int x1, int 
     }
     RecordPainter recordPainter(painting ? &painter : nullptr, fit.scale, background);
     const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, recordPainter);
-    return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
+    return walk.end == WalkEnd::Abandoned ? SlideDrawing::CutShort : SlideDrawing::Whole;
 }
 
 } // namespace v2

@@ -5,10 +5,12 @@
 #include "slidefit_p.h"
 #include "slideformat_p.h"
 #include "slidewalk_p.h"
+#include "base/failure_p.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace lv {
@@ -30,6 +32,20 @@ int sideFor(int side, int fromHigh, int toHigh)
     return int(qBound(1.0, other, 65536.0));
 }
 
+// The slide painted onto picture, fitted into r, with how much of it was
+// drawn.
+std::optional<SlidePicture> paintedPicture(QImage picture, const SlideStruct &slide, QRect r, QRgb background,
+                                           QString *error)
+{
+    QPainter painter(&picture);
+    const std::optional<SlideDrawing> drawing =
+        paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), background, error);
+    painter.end();
+    if (!drawing)
+        return std::nullopt;
+    return SlidePicture{picture, *drawing};
+}
+
 } // namespace
 
 bool pictureSizeAllowed(QSize size, QString *error)
@@ -47,16 +63,12 @@ bool pictureSizeAllowed(QSize size, QString *error)
     return false;
 }
 
-std::optional<QSize> parsePictureSize(const QString &text)
+std::optional<QSize> parsePictureSize(const QString &text, QString *error)
 {
     const QString typed = text.trimmed();
     const int x = typed.indexOf(QLatin1Char('x'));
     const QString width = x < 0 ? typed : typed.left(x).trimmed();
     const QString height = x < 0 ? QString() : typed.mid(x + 1).trimmed();
-    if (width.isEmpty() && height.isEmpty())
-        return std::nullopt;
-    if (x >= 0 && height.isEmpty())
-        return std::nullopt;
     // A side left out is 0, for the picture's proportions to give.
     const auto side = [](const QString &given) -> std::optional<int> {
         if (given.isEmpty())
@@ -69,8 +81,12 @@ std::optional<QSize> parsePictureSize(const QString &text)
     };
     const std::optional<int> w = side(width);
     const std::optional<int> h = side(height);
-    if (!w || !h)
+    const bool sideGiven = !width.isEmpty() || !height.isEmpty();
+    const bool heightAfterX = x < 0 || !height.isEmpty();
+    if (!sideGiven || !heightAfterX || !w || !h) {
+        failBecause(error, QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
         return std::nullopt;
+    }
     return QSize(*w, *h);
 }
 
@@ -123,58 +139,60 @@ QSize slideImageSizeWithin(const SlideStruct &slide, QSize box)
     return fittedInto(slide, QSize(qMax(1, int(size.width() * shrink)), qMax(1, int(size.height() * shrink))));
 }
 
-DrawOutcome renderSlideImage(const SlideStruct &slide, QSize size, QColor background, QImage *image)
+std::optional<SlidePicture> renderSlideImage(const SlideStruct &slide, QSize size, QColor background, QString *error)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber) || !pictureSizeAllowed(size, nullptr))
-        return DrawOutcome::Rejected;
-    // The formats a raster pixmap takes when filled so (see
-    // CLvImages::DrawSlideToQPixmap), so that both draw the same pixels;
-    // unlike a pixmap, an image may be drawn off the GUI thread.
-    QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
-        return DrawOutcome::Rejected;
-    picture.fill(background);
+    if (!drawableSlide(slide, error) || !pictureSizeAllowed(size, error))
+        return std::nullopt;
+    // Unlike a pixmap, an image may be drawn off the GUI thread.
+    std::optional<QImage> picture = filledPicture(size, background, error);
+    if (!picture)
+        return std::nullopt;
     // The background as the host's drawing samples it: the picture's pixel
     // (1, 1), or its nearest.
-    const QRgb sampled = picture.pixel(qMin(1, size.width() - 1), qMin(1, size.height() - 1));
+    const QRgb sampled = picture->pixel(qMin(1, size.width() - 1), qMin(1, size.height() - 1));
     const QRect r = drawingRect(size);
-    DrawOutcome outcome;
-    {
-        QPainter painter(&picture);
-        outcome = paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled);
-    }
-    *image = picture;
-    return outcome;
+    return paintedPicture(std::move(*picture), slide, r, sampled, error);
 }
 
-DrawOutcome renderSlideImagePart(const SlideStruct &slide, QSize size, QRect part, QColor background,
-                                 QImage *image)
+std::optional<SlidePicture> renderSlideImagePart(const SlideStruct &slide, QSize size, QRect part, QColor background,
+                                                 QString *error)
 {
+    if (!drawableSlide(slide, error))
+        return std::nullopt;
+    if (size.isEmpty() || size.width() > kMaxPartedPictureSide || size.height() > kMaxPartedPictureSide) {
+        failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be drawn in parts: each side is 1 to %3")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(kMaxPartedPictureSide));
+        return std::nullopt;
+    }
     const QRect whole = drawingRect(size);
+    if (!part.intersects(whole)) {
+        failBecause(error, QStringLiteral("the part of %1 x %2 pixels at (%3, %4) lies outside the picture of "
+                                          "%5 x %6 pixels")
+                               .arg(part.width())
+                               .arg(part.height())
+                               .arg(part.x())
+                               .arg(part.y())
+                               .arg(size.width())
+                               .arg(size.height()));
+        return std::nullopt;
+    }
     part &= whole;
-    if (!slide.data || !isKnownTestNumber(slide.testNumber) || size.isEmpty() || part.isEmpty()
-        || size.width() > kMaxPartedPictureSide || size.height() > kMaxPartedPictureSide
-        || !pictureSizeAllowed(part.size(), nullptr))
-        return DrawOutcome::Rejected;
-    QImage picture(part.size(), background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull())
-        return DrawOutcome::Rejected;
-    picture.fill(background);
+    if (!pictureSizeAllowed(part.size(), error))
+        return std::nullopt;
+    std::optional<QImage> picture = filledPicture(part.size(), background, error);
+    if (!picture)
+        return std::nullopt;
     // Every pixel of the whole picture holds the same background, so the
     // part samples what the whole would.
-    const QRgb sampled = picture.pixel(0, 0);
+    const QRgb sampled = picture->pixel(0, 0);
     // The slide is fitted into the whole picture moved by the part's corner:
     // the fit is worked out in whole pixels from the rectangle's corner, so
     // the drawing lands where it would in the whole, up to the painter's
     // rounding of a slanting line.
     const QRect r = whole.translated(-part.topLeft());
-    DrawOutcome outcome;
-    {
-        QPainter painter(&picture);
-        outcome = paintSlide(painter, slide, r.left(), r.top(), r.right(), r.bottom(), sampled);
-    }
-    *image = picture;
-    return outcome;
+    return paintedPicture(std::move(*picture), slide, r, sampled, error);
 }
 
 namespace {
@@ -294,10 +312,10 @@ private:
 
 } // namespace
 
-DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor background, QByteArray *svg)
+std::optional<SlideSvg> renderSlideSvg(const SlideStruct &slide, QSize size, QColor background, QString *error)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber) || !pictureSizeAllowed(size, nullptr))
-        return DrawOutcome::Rejected;
+    if (!drawableSlide(slide, error) || !pictureSizeAllowed(size, error))
+        return std::nullopt;
     const bool swap = slide.testNumber == kTestNumberBig;
     const QRect r = drawingRect(size);
     const SlideFit fit = fitSlide(r.left(), r.top(), r.right(), r.bottom(), slideWord(slide.highXDot, swap),
@@ -329,14 +347,13 @@ DrawOutcome renderSlideSvg(const SlideStruct &slide, QSize size, QColor backgrou
     QByteArray drawing;
     SvgRecordWriter writer(&drawing, background.rgb(), 0.001 / scale);
     // A slide cut short keeps what its records drew before the cut, for a
-    // caller that shows what it can; the outcome says it was abandoned.
+    // caller that shows what it can; the answer says it was cut short.
     const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, writer);
     writer.endPath();
     if (fit.drawable)
         document += drawing;
     document += "</g>\n</svg>\n";
-    *svg = document;
-    return walk.end == WalkEnd::Abandoned ? DrawOutcome::Abandoned : DrawOutcome::Drawn;
+    return SlideSvg{document, walk.end == WalkEnd::Abandoned ? SlideDrawing::CutShort : SlideDrawing::Whole};
 }
 
 } // namespace v2

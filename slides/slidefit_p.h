@@ -4,10 +4,14 @@
 #ifndef LV_SLIDEFIT_P_H
 #define LV_SLIDEFIT_P_H
 
+#include "LvImages.h"
+
 #include <QColor>
+#include <QImage>
 #include <QPolygon>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -29,6 +33,16 @@ struct SlideFit {
 // The slide of highX by highY dots fitted into (x1, y1)-(x2, y2): scaled
 // uniformly, centred along the other axis, its Y axis up from viewportY.
 SlideFit fitSlide(int x1, int y1, int x2, int y2, uint16_t highX, uint16_t highY);
+
+// Whether the renderers take slide: it holds records and a test number the
+// reader knows; if not, why in *error.
+bool drawableSlide(const SlideStruct &slide, QString *error);
+
+// A picture of size filled with background, in the format a raster pixmap
+// takes when filled so (with an alpha channel when background is not opaque),
+// so that a picture and a pixmap draw the same pixels; none, with why in
+// *error, when there is no memory for it.
+std::optional<QImage> filledPicture(QSize size, const QColor &background, QString *error);
 
 // The colour of a palette number; one equal to the background is drawn in its
 // complement.

@@ -7,6 +7,7 @@
 
 #include "LvImages.h"
 
+#include <QString>
 #include <QtEndian>
 
 #include <cstddef>
@@ -45,6 +46,14 @@ constexpr int kMaxPolygonVertices = 10;
 inline bool isKnownTestNumber(uint16_t testNumber)
 {
     return testNumber == kTestNumberLittle || testNumber == kTestNumberBig;
+}
+
+// Why a slide whose test number is neither known one is refused: the reader
+// and the renderers say it in the same words.
+inline QString unknownTestNumberWhy(uint16_t testNumber)
+{
+    return QStringLiteral("it is not a slide: its test number is 0x%1, neither 0x1234 nor 0x3412")
+        .arg(testNumber, 4, 16, QLatin1Char('0'));
 }
 
 inline uint16_t swapped16(uint16_t value)

@@ -13,19 +13,18 @@
 namespace lv {
 inline namespace v2 {
 
-bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QString *error)
+bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct *slide, QString *error)
 {
     if (totalLength <= 0) {
         totalLength = device.size();
         if (totalLength < 0)
             return failBecause(error, QStringLiteral("its size cannot be read"));
     }
-    const qint64 headerRead = device.read(reinterpret_cast<char *>(&slide), kSlideHeaderSize);
+    const qint64 headerRead = device.read(reinterpret_cast<char *>(slide), kSlideHeaderSize);
     if (headerRead != kSlideHeaderSize)
         return failBecause(error, QStringLiteral("it is too short for a slide header (31 bytes)"));
-    if (!isKnownTestNumber(slide.testNumber))
-        return failBecause(error, QStringLiteral("it is not a slide: its test number is 0x%1, neither 0x1234 nor 0x3412")
-                                      .arg(slide.testNumber, 4, 16, QLatin1Char('0')));
+    if (!isKnownTestNumber(slide->testNumber))
+        return failBecause(error, unknownTestNumberWhy(slide->testNumber));
     const qint64 recordLength = totalLength - kSlideHeaderSize;
     if (recordLength < 0)
         return failBecause(error, QStringLiteral("its length of %1 bytes is shorter than a slide header")
@@ -43,32 +42,32 @@ bool readSlide(QIODevice &device, qint64 totalLength, SlideStruct &slide, QStrin
     if (!block)
         return failBecause(error, QStringLiteral("there is no memory for its %1 bytes of records")
                                       .arg(recordLength));
-    slide.data = static_cast<unsigned char *>(block);
+    slide->data = static_cast<unsigned char *>(block);
     const qint64 dataRead = device.read(static_cast<char *>(block), recordLength);
     if (dataRead != recordLength) {
         odrxFree(block);
-        std::memset(&slide, 0, sizeof slide);
+        std::memset(slide, 0, sizeof *slide);
         return failBecause(error, QStringLiteral("its records end after %1 of %2 bytes")
                                       .arg(qMax<qint64>(dataRead, 0))
                                       .arg(recordLength));
     }
-    slide.dataLength = static_cast<int32_t>(recordLength);
+    slide->dataLength = static_cast<int32_t>(recordLength);
     return true;
 }
 
-bool readSlideFile(const QString &path, SlideStruct &slide, QString *error)
+bool readSlideFile(const QString &path, SlideStruct *slide, QString *error)
 {
     QFile file(hostPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-    return readSlide(file, slide.dataLength, slide, error);
+    return readSlide(file, slide->dataLength, slide, error);
 }
 
 bool checkSlide(QIODevice &device, QString *error)
 {
     HeldSlide probe;
     QString why;
-    if (readSlide(device, 0, probe.slide, &why))
+    if (readSlide(device, 0, &probe.slide, &why))
         return true;
     if (why.startsWith(QLatin1String("it is not a slide")))
         return failBecause(error, why);

@@ -46,19 +46,19 @@ SlideSummary summarizeSlide(const SlideStruct &slide)
     return summary;
 }
 
-const char *slideRecordKindName(SlideRecordKind kind)
+QString slideRecordKindName(SlideRecordKind kind)
 {
     switch (kind) {
-    case SlideRecordKind::Vector: return "vector";
-    case SlideRecordKind::OffsetVector: return "offset";
-    case SlideRecordKind::EndpointVector: return "endpoint";
-    case SlideRecordKind::SolidFill: return "fill";
-    case SlideRecordKind::Colour: return "colour";
-    case SlideRecordKind::End: return "end";
-    case SlideRecordKind::Ignored: return "skip";
+    case SlideRecordKind::Vector: return QStringLiteral("vector");
+    case SlideRecordKind::OffsetVector: return QStringLiteral("offset");
+    case SlideRecordKind::EndpointVector: return QStringLiteral("endpoint");
+    case SlideRecordKind::SolidFill: return QStringLiteral("fill");
+    case SlideRecordKind::Colour: return QStringLiteral("colour");
+    case SlideRecordKind::End: return QStringLiteral("end");
+    case SlideRecordKind::Ignored: return QStringLiteral("skip");
     case SlideRecordKind::Count: break;
     }
-    return "";
+    return QString();
 }
 
 } // namespace v2

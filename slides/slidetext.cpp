@@ -26,6 +26,7 @@
 #include "LvImagesCore.h"
 #include "palette_p.h"
 #include "slidewalk_p.h"
+#include "base/failure_p.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -116,11 +117,6 @@ QString colourComment(int number)
         .arg((value >> 16) & 0xff, 2, 16, QLatin1Char('0'));
 }
 
-QString kindName(RecordKind kind)
-{
-    return QLatin1String(slideRecordKindName(kind));
-}
-
 void writeRecord(TextWriter &out, const unsigned char *data, bool swap, const SlideRecord &r)
 {
     const int32_t *op = r.operands;
@@ -131,7 +127,7 @@ void writeRecord(TextWriter &out, const unsigned char *data, bool swap, const Sl
                                   : line;
         // Only whole 16-bit values are taken before the data runs out.
         out.words(data + r.start, r.size / 2, swap,
-                  kindName(r.kind) + QStringLiteral(" cut short by the end of the data, missing "
+                  slideRecordKindName(r.kind) + QStringLiteral(" cut short by the end of the data, missing "
                                                     "values read as 0: ")
                       + drawn);
         return;
@@ -325,7 +321,7 @@ void parseLine(const QString &keyword, QStringList operands, const QString &rest
     } else if (keyword == QLatin1String("order")) {
         header();
         expectOperands(keyword, operands, 1);
-        const std::optional<ByteOrder> order = byteOrderFromName(operands.at(0));
+        const std::optional<ByteOrder> order = byteOrderFromName(operands.at(0), nullptr);
         if (!order)
             throw TextError(QStringLiteral("order is \"little\" or \"big\", not \"%1\"").arg(operands.at(0)));
         slide.bigEndian = *order == ByteOrder::BigEndian;
@@ -447,12 +443,11 @@ QString slideIdText(QByteArray id)
     return text + QLatin1Char('"');
 }
 
-bool slideToText(const SlideStruct &slide, QString *text, QString *error)
+std::optional<QString> slideToText(const SlideStruct &slide, QString *error)
 {
     if (!slide.data || !isKnownTestNumber(slide.testNumber) || slide.dataLength < 0) {
-        if (error)
-            *error = QStringLiteral("it holds no slide");
-        return false;
+        failBecause(error, QStringLiteral("it holds no slide"));
+        return std::nullopt;
     }
     const SlideHeader header = slideHeader(slide);
     TextWriter out;
@@ -476,8 +471,7 @@ bool slideToText(const SlideStruct &slide, QString *text, QString *error)
     } else if (tailSize > 0) {
         out.bytes(tail, tailSize, tailComment(walk.end, tailSize));
     }
-    *text = out.text();
-    return true;
+    return out.text();
 }
 
 QString byteOrderName(ByteOrder order)
@@ -485,15 +479,16 @@ QString byteOrderName(ByteOrder order)
     return order == ByteOrder::BigEndian ? QStringLiteral("big") : QStringLiteral("little");
 }
 
-std::optional<ByteOrder> byteOrderFromName(const QString &name)
+std::optional<ByteOrder> byteOrderFromName(const QString &name, QString *error)
 {
     for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian})
         if (name == byteOrderName(order))
             return order;
+    failBecause(error, QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(name));
     return std::nullopt;
 }
 
-bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QByteArray *slideBytes, QString *error)
+std::optional<QByteArray> slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QString *error)
 {
     static const QRegularExpression kSpace(QStringLiteral("\\s"));
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
@@ -522,12 +517,10 @@ bool slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QByt
         if (!slide.highX || !slide.highY)
             throw TextError(QStringLiteral("there is no \"high\" line giving the slide's width and height"));
     } catch (const TextError &e) {
-        if (error)
-            *error = e.message();
-        return false;
+        failBecause(error, e.message());
+        return std::nullopt;
     }
-    *slideBytes = assemble(slide);
-    return true;
+    return assemble(slide);
 }
 
 } // namespace v2

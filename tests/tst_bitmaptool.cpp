@@ -176,9 +176,11 @@ TEST_F(BitmapTool, SheetDrawsBitmapsBesideSlides)
     ASSERT_TRUE(lv::locateLibraryEntry(file, QStringLiteral("DOOR"), &entry, nullptr));
     C_SLD slide;
     ASSERT_TRUE(lv::readLibrarySlide(file, entry, slide.slide, nullptr));
-    QImage expected;
-    ASSERT_EQ(lv::renderSlideImage(slide.slide, layout.picture, layout.background, &expected), lv::DrawOutcome::Drawn);
-    EXPECT_EQ(slideCell, expected.convertToFormat(QImage::Format_RGB32));
+    const std::optional<lv::SlidePicture> expected =
+        lv::renderSlideImage(slide.slide, layout.picture, layout.background, nullptr);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->drawing, lv::SlideDrawing::Whole);
+    EXPECT_EQ(slideCell, expected->image.convertToFormat(QImage::Format_RGB32));
 
     // 80 x 20 fitted into 160 x 120: 160 x 40, rows 40 to 79.
     const QRect green(0, 40, 160, 40);

@@ -264,13 +264,13 @@ TEST(ThumbnailerEntry, WritesTheCoresThumbnailAsAFileManagerRunsIt)
     }
     const ProgramRun run = runProgram(QStringLiteral(LVIMAGES_TOOL), command);
     ASSERT_EQ(run.status, 0) << run.output.toStdString();
-    QImage expected;
     QString why;
-    ASSERT_TRUE(lv::renderThumbnail(input, 128, &expected, &why)) << why.toStdString();
+    const std::optional<QImage> expected = lv::renderThumbnail(input, 128, &why);
+    ASSERT_TRUE(expected) << why.toStdString();
     QImage written;
     ASSERT_TRUE(written.load(output, "PNG"));
     EXPECT_EQ(written.size(), QSize(128, 65));
-    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
 }
 
 // ----- a thumbnail service ------------------------------------------------------------------
@@ -422,10 +422,11 @@ TEST_F(ThumbnailService, ShowsEveryKindAsAFileManagerAsksForIt)
         QImage picture;
         ASSERT_TRUE(picture.loadFromData(thumbnail, "PNG"));
         EXPECT_EQ(picture.size(), files[i].size);
-        QImage expected;
         QString why;
-        ASSERT_TRUE(lv::renderThumbnail(m_home.filePath(QString::fromLatin1(files[i].file)), 128, &expected, &why));
-        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+        const std::optional<QImage> expected =
+            lv::renderThumbnail(m_home.filePath(QString::fromLatin1(files[i].file)), 128, &why);
+        ASSERT_TRUE(expected) << why.toStdString();
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), expected->convertToFormat(QImage::Format_ARGB32));
     }
 }
 

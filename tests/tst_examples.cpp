@@ -186,14 +186,14 @@ TEST(Examples, ShowEveryRecordKindColourAndByteOrder)
 
     for (const std::string &name : exampleNames()) {
         SCOPED_TRACE(name);
-        QByteArray bytes;
         QString why;
-        ASSERT_TRUE(lv::slideFromText(QString::fromUtf8(readTestFile(examplePath(name))), std::nullopt, &bytes, &why))
-            << why.toStdString();
-        QBuffer device(&bytes);
+        std::optional<QByteArray> bytes =
+            lv::slideFromText(QString::fromUtf8(readTestFile(examplePath(name))), std::nullopt, &why);
+        ASSERT_TRUE(bytes) << why.toStdString();
+        QBuffer device(&*bytes);
         ASSERT_TRUE(device.open(QIODevice::ReadOnly));
         C_SLD holder;
-        ASSERT_TRUE(lv::readSlide(device, bytes.size(), holder.slide, &why)) << why.toStdString();
+        ASSERT_TRUE(lv::readSlide(device, bytes->size(), &holder.slide, &why)) << why.toStdString();
 
         const lv::SlideSummary summary = lv::summarizeSlide(holder.slide);
         EXPECT_TRUE(summary.ended);
@@ -203,10 +203,10 @@ TEST(Examples, ShowEveryRecordKindColourAndByteOrder)
             records[k] += summary.records[k];
         byteOrders.insert(summary.header.byteOrder == lv::ByteOrder::BigEndian);
 
-        QString text;
-        ASSERT_TRUE(lv::slideToText(holder.slide, &text, &why)) << why.toStdString();
+        const std::optional<QString> text = lv::slideToText(holder.slide, &why);
+        ASSERT_TRUE(text) << why.toStdString();
         int vertices = 0;
-        for (const QString &line : text.split(QLatin1Char('\n'))) {
+        for (const QString &line : text->split(QLatin1Char('\n'))) {
             const QRegularExpressionMatch colour = colourLine.match(line);
             if (colour.hasMatch())
                 colours.insert(colour.captured(1).toInt());
@@ -219,7 +219,7 @@ TEST(Examples, ShowEveryRecordKindColourAndByteOrder)
     }
 
     for (size_t k = 0; k < records.size(); ++k)
-        EXPECT_GT(records[k], 0) << lv::slideRecordKindName(lv::SlideRecordKind(k)) << " records";
+        EXPECT_GT(records[k], 0) << lv::slideRecordKindName(lv::SlideRecordKind(k)).toStdString() << " records";
     EXPECT_EQ(int(colours.size()), kColourNumbers);
     EXPECT_GT(mostVertices, kMaxPolygonVertices);
     EXPECT_EQ(byteOrders, (std::set<bool>{false, true}));

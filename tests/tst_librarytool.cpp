@@ -286,10 +286,12 @@ TEST_F(LibraryTool, SheetDrawsEveryEntryInItsCell)
         buffer.setData(slides[i]);
         buffer.open(QIODevice::ReadOnly);
         C_SLD slide;
-        ASSERT_TRUE(lv::readSlide(buffer, slides[i].size(), slide.slide, nullptr));
-        QImage expected;
-        ASSERT_EQ(lv::renderSlideImage(slide.slide, layout.picture, layout.background, &expected), lv::DrawOutcome::Drawn);
-        EXPECT_EQ(sheet.copy(picture), expected.convertToFormat(QImage::Format_RGB32));
+        ASSERT_TRUE(lv::readSlide(buffer, slides[i].size(), &slide.slide, nullptr));
+        const std::optional<lv::SlidePicture> expected =
+            lv::renderSlideImage(slide.slide, layout.picture, layout.background, nullptr);
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(expected->drawing, lv::SlideDrawing::Whole);
+        EXPECT_EQ(sheet.copy(picture), expected->image.convertToFormat(QImage::Format_RGB32));
     }
 
     const ToolResult narrow = runLvImages({QStringLiteral("sheet"), plan, QStringLiteral("--columns"), QStringLiteral("2"),
@@ -306,14 +308,15 @@ TEST_F(LibraryTool, SheetDrawsBitmapsAndSaysWhatItCannotDraw)
                                                                .entry("RED", 0, pngBytes(Qt::red, QSize(40, 30)))
                                                                .entry("NOTE", 1, "wmf")
                                                                .build());
-    QImage sheet;
     QString why;
-    ASSERT_TRUE(lv::renderLibrarySheet(pics, lv::SheetLayout(), &sheet, &why)) << why.toStdString();
-    EXPECT_EQ(sheet.pixel(8 + 80, 8 + 60), QColor(Qt::red).rgb());
-    EXPECT_NE(sheet.pixel(176 + 8 + 80, 8 + 60), QColor(Qt::red).rgb());
+    const std::optional<QImage> sheet =
+        lv::renderLibrarySheet(pics, lv::SheetLayout(), lv::NameEncoding::automatic(), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->pixel(8 + 80, 8 + 60), QColor(Qt::red).rgb());
+    EXPECT_NE(sheet->pixel(176 + 8 + 80, 8 + 60), QColor(Qt::red).rgb());
 
     const QString empty = write(QStringLiteral("empty.slb"), SlideLibraryBuilder().build());
-    EXPECT_FALSE(lv::renderLibrarySheet(empty, lv::SheetLayout(), &sheet, &why));
+    EXPECT_FALSE(lv::renderLibrarySheet(empty, lv::SheetLayout(), lv::NameEncoding::automatic(), &why));
     EXPECT_EQ(why, QStringLiteral("it holds no entries to draw"));
 }
 

@@ -342,7 +342,9 @@ TEST_F(NameTool, SheetLabelsDrawChineseJapaneseAndKoreanCharacters)
             QString why;
             const std::optional<lv::NameEncoding> encoding = lv::NameEncoding::fromName(QString::fromLatin1(pair.codec), &why);
             ASSERT_TRUE(encoding) << why.toStdString();
-            ASSERT_TRUE(lv::renderLibrarySheet(library, lv::SheetLayout(), &sheets[i], &why, *encoding)) << why.toStdString();
+            const std::optional<QImage> sheet = lv::renderLibrarySheet(library, lv::SheetLayout(), *encoding, &why);
+            ASSERT_TRUE(sheet) << why.toStdString();
+            sheets[i] = *sheet;
         }
         EXPECT_EQ(sheets[0].size(), sheets[1].size());
         EXPECT_NE(sheets[0], sheets[1]);

@@ -33,9 +33,14 @@ TEST_P(PicturePart, IsThatPartOfTheWholePicture)
 {
     const PartRow &row = GetParam();
     const std::unique_ptr<C_SLD> slide = slideFrom(*row.slide);
-    QImage whole, part;
-    ASSERT_EQ(lv::renderSlideImage(slide->slide, row.size, row.background, &whole), lv::DrawOutcome::Drawn);
-    ASSERT_EQ(lv::renderSlideImagePart(slide->slide, row.size, row.part, row.background, &part), lv::DrawOutcome::Drawn);
+    const std::optional<lv::SlidePicture> wholePicture = lv::renderSlideImage(slide->slide, row.size, row.background, nullptr);
+    const std::optional<lv::SlidePicture> partPicture =
+        lv::renderSlideImagePart(slide->slide, row.size, row.part, row.background, nullptr);
+    ASSERT_TRUE(wholePicture && partPicture);
+    ASSERT_EQ(wholePicture->drawing, lv::SlideDrawing::Whole);
+    ASSERT_EQ(partPicture->drawing, lv::SlideDrawing::Whole);
+    const QImage &whole = wholePicture->image;
+    const QImage &part = partPicture->image;
     const QRect clipped = row.part & QRect(QPoint(0, 0), row.size);
     ASSERT_EQ(part.size(), clipped.size());
     // The painter's transform works in floating point, so a slanting line
@@ -80,30 +85,39 @@ TEST(PicturePartLimits, AWholePicturePastRenderSlideImagesLimitIsDrawnInParts)
     const std::unique_ptr<C_SLD> slide = slideFrom(kPlan);
     const QSize huge(400000, 300000);
     ASSERT_FALSE(lv::pictureSizeAllowed(huge, nullptr));
-    QImage part;
-    EXPECT_EQ(lv::renderSlideImagePart(slide->slide, huge, QRect(200000, 150000, 800, 600), Qt::black, &part),
-              lv::DrawOutcome::Drawn);
-    EXPECT_EQ(part.size(), QSize(800, 600));
+    const std::optional<lv::SlidePicture> part =
+        lv::renderSlideImagePart(slide->slide, huge, QRect(200000, 150000, 800, 600), Qt::black, nullptr);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->drawing, lv::SlideDrawing::Whole);
+    EXPECT_EQ(part->image.size(), QSize(800, 600));
 }
 
 TEST(PicturePartLimits, RefusesWhatItCannotDraw)
 {
     const std::unique_ptr<C_SLD> slide = slideFrom(kPlan);
+    const SlideStruct noSlide{};
     struct Case {
         const char *name;
+        const SlideStruct *slide;
         QSize size;
         QRect part;
+        const char *why;
     } cases[] = {
-        {"a part past the picture limit", QSize(20000, 20000), QRect(0, 0, 9000, 9000)},
-        {"a whole side past 2^20", QSize(lv::kMaxPartedPictureSide + 1, 100), QRect(0, 0, 10, 10)},
-        {"a part outside the picture", QSize(400, 300), QRect(400, 0, 10, 10)},
-        {"an empty size", QSize(0, 300), QRect(0, 0, 10, 10)},
+        {"a part past the picture limit", &slide->slide, QSize(20000, 20000), QRect(0, 0, 9000, 9000),
+         "a picture of 9000 x 9000 pixels is past the limit of 67108864 pixels (8192 x 8192), each side 1 to 32768"},
+        {"a whole side past 2^20", &slide->slide, QSize(lv::kMaxPartedPictureSide + 1, 100), QRect(0, 0, 10, 10),
+         "a picture of 1048577 x 100 pixels cannot be drawn in parts: each side is 1 to 1048576"},
+        {"a part outside the picture", &slide->slide, QSize(400, 300), QRect(400, 0, 10, 10),
+         "the part of 10 x 10 pixels at (400, 0) lies outside the picture of 400 x 300 pixels"},
+        {"an empty size", &slide->slide, QSize(0, 300), QRect(0, 0, 10, 10),
+         "a picture of 0 x 300 pixels cannot be drawn in parts: each side is 1 to 1048576"},
+        {"no slide", &noSlide, QSize(400, 300), QRect(0, 0, 10, 10), "it holds no slide to draw"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage part;
-        EXPECT_EQ(lv::renderSlideImagePart(slide->slide, c.size, c.part, Qt::black, &part), lv::DrawOutcome::Rejected);
-        EXPECT_TRUE(part.isNull());
+        QString why;
+        EXPECT_FALSE(lv::renderSlideImagePart(*c.slide, c.size, c.part, Qt::black, &why));
+        EXPECT_EQ(why, QString::fromLatin1(c.why));
     }
 }
 

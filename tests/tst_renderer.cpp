@@ -351,9 +351,10 @@ TEST_P(ProposedSize, IsDrawnInTheSlidesProportionsWithinTheLimit)
             SCOPED_TRACE(testing::Message() << "width " << width << (bigEndian ? ", big-endian" : ""));
             const QSize proposed = lv::slideImageSize(slide, width);
             EXPECT_TRUE(lv::pictureSizeAllowed(proposed, nullptr)) << sizeText(proposed);
-            QImage picture;
-            EXPECT_EQ(lv::renderSlideImage(slide, proposed, Qt::black, &picture), lv::DrawOutcome::Drawn);
-            EXPECT_EQ(picture.size(), proposed);
+            const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide, proposed, Qt::black, nullptr);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->drawing, lv::SlideDrawing::Whole);
+            EXPECT_EQ(picture->image.size(), proposed);
             const int held = qBound(1, width, lv::kMaxPictureSide);
             EXPECT_LE(proposed.width(), held);
             EXPECT_TRUE(proposed == lv::slideImageSize(slide, QSize(proposed.width(), 0))
@@ -401,10 +402,15 @@ TEST(PictureSizeText, ReadsTheThreeFormsAndNothingElse)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.text);
-        const std::optional<QSize> size = lv::parsePictureSize(QString::fromLatin1(row.text));
+        QString why;
+        const std::optional<QSize> size = lv::parsePictureSize(QString::fromLatin1(row.text), &why);
         EXPECT_EQ(size.has_value(), row.size.has_value());
         if (size && row.size) {
             EXPECT_EQ(*size, *row.size);
+        }
+        if (!row.size) {
+            EXPECT_EQ(why, QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"")
+                               .arg(QString::fromLatin1(row.text)));
         }
     }
 }
@@ -493,7 +499,7 @@ TEST(Renderer, PaintSlideOnAnImagePainterDrawsWhatThePixmapGets)
     image.fill(kWhite);
     {
         QPainter painter(&image);
-        EXPECT_EQ(lv::paintSlide(painter, holder->slide, 5, 5, 190, 150, kWhite), lv::DrawOutcome::Drawn);
+        EXPECT_EQ(lv::paintSlide(painter, holder->slide, 5, 5, 190, 150, kWhite, nullptr), lv::SlideDrawing::Whole);
     }
     expectSameImage(image.convertToFormat(QImage::Format_RGB32), pixels(pixmap), QStringLiteral("image-painter"));
 }
@@ -564,12 +570,16 @@ TEST(Renderer, RefusedSlidesLeaveThePixmapUntouched)
     struct Refusal {
         const char *name;
         std::function<void(SlideStruct &)> spoil;
+        const char *why;
     };
     const Refusal refusals[] = {
-        {"null data", [](SlideStruct &s) { s.data = nullptr; }},
-        {"test number 0", [](SlideStruct &s) { s.testNumber = 0; }},
-        {"test number 0x1212", [](SlideStruct &s) { s.testNumber = 0x1212; }},
-        {"test number 0x3434", [](SlideStruct &s) { s.testNumber = 0x3434; }},
+        {"null data", [](SlideStruct &s) { s.data = nullptr; }, "it holds no slide to draw"},
+        {"test number 0", [](SlideStruct &s) { s.testNumber = 0; },
+         "it is not a slide: its test number is 0x0000, neither 0x1234 nor 0x3412"},
+        {"test number 0x1212", [](SlideStruct &s) { s.testNumber = 0x1212; },
+         "it is not a slide: its test number is 0x1212, neither 0x1234 nor 0x3412"},
+        {"test number 0x3434", [](SlideStruct &s) { s.testNumber = 0x3434; },
+         "it is not a slide: its test number is 0x3434, neither 0x1234 nor 0x3412"},
     };
     for (const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.name);
@@ -579,7 +589,37 @@ TEST(Renderer, RefusedSlidesLeaveThePixmapUntouched)
         EXPECT_EQ(CLvImages::DrawSlideToQPixmap(pixmap, 0, 0, 49, 49, &spoilt), 0);
         EXPECT_EQ(pixels(pixmap), pixels(before));
         QPainter painter(&pixmap);
-        EXPECT_EQ(lv::paintSlide(painter, spoilt, 0, 0, 49, 49, kWhite), lv::DrawOutcome::Rejected);
+        QString why, imageWhy, svgWhy;
+        EXPECT_FALSE(lv::paintSlide(painter, spoilt, 0, 0, 49, 49, kWhite, &why));
+        EXPECT_FALSE(lv::renderSlideImage(spoilt, QSize(50, 50), Qt::white, &imageWhy));
+        EXPECT_FALSE(lv::renderSlideSvg(spoilt, QSize(50, 50), Qt::white, &svgWhy));
+        EXPECT_EQ(why, QString::fromLatin1(refusal.why));
+        EXPECT_EQ(imageWhy, why);
+        EXPECT_EQ(svgWhy, why);
+    }
+}
+
+// A size past the limit is refused by both renderers in pictureSizeAllowed's
+// words; a bitmap's picture that cannot be made says its size.
+TEST(Renderer, SizesThatCannotBeDrawnAreRefusedWithTheirSentence)
+{
+    auto holder = slideFrom(SlideBuilder(100, 100).vector(0, 0, 100, 100).end().build());
+    for (const QSize size : {QSize(0, 50), QSize(50, -1), QSize(8193, 8193), QSize(40000, 1)}) {
+        SCOPED_TRACE(sizeText(size));
+        QString limit, imageWhy, svgWhy;
+        ASSERT_FALSE(lv::pictureSizeAllowed(size, &limit));
+        EXPECT_FALSE(lv::renderSlideImage(holder->slide, size, Qt::black, &imageWhy));
+        EXPECT_FALSE(lv::renderSlideSvg(holder->slide, size, Qt::black, &svgWhy));
+        EXPECT_EQ(imageWhy, limit);
+        EXPECT_EQ(svgWhy, limit);
+    }
+    QImage bitmap(8, 4, QImage::Format_RGB32);
+    bitmap.fill(Qt::red);
+    for (const QSize size : {QSize(0, 0), QSize(-3, 10)}) {
+        SCOPED_TRACE(sizeText(size));
+        QString why;
+        EXPECT_FALSE(lv::fitBitmapImage(bitmap, size, Qt::black, &why));
+        EXPECT_EQ(why, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
     }
 }
 

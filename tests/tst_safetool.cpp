@@ -64,10 +64,10 @@ protected:
         write(QStringLiteral("standard.wmf"), kStandardMetafile);
         write(QStringLiteral("placeable.wmf"), kPlaceableMetafile);
         C_SLD slide;
-        QString text;
-        ASSERT_TRUE(lv::readSlideFile(door, slide.slide, nullptr));
-        ASSERT_TRUE(lv::slideToText(slide.slide, &text, nullptr));
-        write(QStringLiteral("door.txt"), text.toUtf8());
+        ASSERT_TRUE(lv::readSlideFile(door, &slide.slide, nullptr));
+        const std::optional<QString> text = lv::slideToText(slide.slide, nullptr);
+        ASSERT_TRUE(text);
+        write(QStringLiteral("door.txt"), text->toUtf8());
         ASSERT_TRUE(lv::buildSlideLibrary({door, wall}, path(QStringLiteral("plan.slb")), lv::ProgressSink(), nullptr));
         // The host's build takes two files of one base name, as it always has.
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("twin"))));

@@ -182,7 +182,7 @@ QJsonObject countsOf(const QByteArray &slide)
     const lv::SlideSummary s = lv::summarizeSlide(slideFrom(slide)->slide);
     QJsonObject counts;
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
-        counts.insert(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))), s.records[k]);
+        counts.insert(lv::slideRecordKindName(lv::SlideRecordKind(k)), s.records[k]);
     return counts;
 }
 

@@ -140,7 +140,7 @@ TEST_P(RejectedSlide, FailsBeforeAnyBlockIsObtained)
     std::memset(&slide, 0, sizeof slide);
     slide.dataLength = row.dataLengthOnEntry;
     QString why;
-    EXPECT_FALSE(lv::readSlideFile(path, slide, &why));
+    EXPECT_FALSE(lv::readSlideFile(path, &slide, &why));
     EXPECT_EQ(why, QString::fromUtf8(row.reason));
     EXPECT_EQ(slide.data, nullptr);
 
@@ -182,7 +182,7 @@ TEST_F(SlideReaderTest, MissingFileLeavesRecordUntouched)
     EXPECT_EQ(std::memcmp(&slide, &before, sizeof slide), 0);
 
     QString why;
-    EXPECT_FALSE(lv::readSlideFile(path, slide, &why));
+    EXPECT_FALSE(lv::readSlideFile(path, &slide, &why));
     QFile absent(path);
     ASSERT_FALSE(absent.open(QIODevice::ReadOnly));
     EXPECT_EQ(why, QStringLiteral("it cannot be opened: ") + absent.errorString());
@@ -263,7 +263,7 @@ TEST_F(SlideReaderTest, RefusedBlockFailsWithEmptyHolder)
     SlideStruct slide;
     std::memset(&slide, 0, sizeof slide);
     QString why;
-    EXPECT_FALSE(lv::readSlide(file, 0, slide, &why));
+    EXPECT_FALSE(lv::readSlide(file, 0, &slide, &why));
     EXPECT_EQ(why, QStringLiteral("there is no memory for its 69 bytes of records"));
     EXPECT_EQ(slide.data, nullptr);
 }
@@ -308,7 +308,7 @@ TEST_P(CutShortRead, ReleasesBlockAndClearsRecord)
         C_SLD holder;
         holder.slide.dataLength = 100;
         QString why;
-        EXPECT_FALSE(lv::readSlide(device, holder.slide.dataLength, holder.slide, &why));
+        EXPECT_FALSE(lv::readSlide(device, holder.slide.dataLength, &holder.slide, &why));
         EXPECT_EQ(why, QString::fromUtf8(GetParam().reason));
         EXPECT_EQ(heapRequests().allocations, 1);
         EXPECT_EQ(heapRequests().releases, 1);

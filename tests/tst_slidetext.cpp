@@ -37,17 +37,18 @@ QString idLine()
 QString textOf(const QByteArray &bytes)
 {
     auto holder = slideFrom(bytes);
-    QString text, why;
-    EXPECT_TRUE(lv::slideToText(holder->slide, &text, &why)) << why.toStdString();
-    return text;
+    QString why;
+    const std::optional<QString> text = lv::slideToText(holder->slide, &why);
+    EXPECT_TRUE(text) << why.toStdString();
+    return text.value_or(QString());
 }
 
 QByteArray slideOf(const QString &text, std::optional<lv::ByteOrder> order = std::nullopt)
 {
-    QByteArray bytes;
     QString why;
-    EXPECT_TRUE(lv::slideFromText(text, order, &bytes, &why)) << why.toStdString();
-    return bytes;
+    const std::optional<QByteArray> bytes = lv::slideFromText(text, order, &why);
+    EXPECT_TRUE(bytes) << why.toStdString();
+    return bytes.value_or(QByteArray());
 }
 
 // ----- slides that must survive the round trip -----------------------------------
@@ -236,8 +237,8 @@ TEST(SlideText, MinimalTextTakesTheHeaderDefaults)
 TEST(SlideText, ARecordWithoutDataHasNoText)
 {
     SlideStruct empty{};
-    QString text, why;
-    EXPECT_FALSE(lv::slideToText(empty, &text, &why));
+    QString why;
+    EXPECT_FALSE(lv::slideToText(empty, &why));
     EXPECT_EQ(why, QStringLiteral("it holds no slide"));
 }
 
@@ -255,11 +256,9 @@ class TextErrors : public testing::TestWithParam<ErrorCase>
 
 TEST_P(TextErrors, NameTheLine)
 {
-    QByteArray bytes("untouched");
     QString why;
-    EXPECT_FALSE(lv::slideFromText(QString::fromUtf8(GetParam().text), std::nullopt, &bytes, &why));
+    EXPECT_FALSE(lv::slideFromText(QString::fromUtf8(GetParam().text), std::nullopt, &why));
     EXPECT_EQ(why.toStdString(), GetParam().message);
-    EXPECT_EQ(bytes, QByteArray("untouched"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,10 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ByteOrderNames, ReadBackAsWritten)
 {
     for (const lv::ByteOrder order : {lv::ByteOrder::LittleEndian, lv::ByteOrder::BigEndian})
-        EXPECT_EQ(lv::byteOrderFromName(lv::byteOrderName(order)), order);
+        EXPECT_EQ(lv::byteOrderFromName(lv::byteOrderName(order), nullptr), order);
     EXPECT_EQ(lv::byteOrderName(lv::ByteOrder::BigEndian), QStringLiteral("big"));
-    EXPECT_FALSE(lv::byteOrderFromName(QStringLiteral("middle")));
-    EXPECT_FALSE(lv::byteOrderFromName(QStringLiteral("Big")));
+    for (const char *name : {"middle", "Big"}) {
+        QString why;
+        EXPECT_FALSE(lv::byteOrderFromName(QString::fromLatin1(name), &why));
+        EXPECT_EQ(why, QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(QString::fromLatin1(name)));
+    }
 }
 
 } // namespace

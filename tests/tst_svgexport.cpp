@@ -36,16 +36,16 @@ QImage rasterised(const QByteArray &svg, QSize size)
 
 QImage rasterPath(const SlideStruct &slide, QSize size, QColor background)
 {
-    QImage image;
-    EXPECT_EQ(lv::renderSlideImage(slide, size, background, &image), lv::DrawOutcome::Drawn);
-    return image.convertToFormat(QImage::Format_RGB32);
+    const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide, size, background, nullptr);
+    EXPECT_TRUE(picture && picture->drawing == lv::SlideDrawing::Whole);
+    return picture ? picture->image.convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
 QByteArray svgOf(const SlideStruct &slide, QSize size, QColor background)
 {
-    QByteArray svg;
-    EXPECT_EQ(lv::renderSlideSvg(slide, size, background, &svg), lv::DrawOutcome::Drawn);
-    return svg;
+    const std::optional<lv::SlideSvg> svg = lv::renderSlideSvg(slide, size, background, nullptr);
+    EXPECT_TRUE(svg && svg->drawing == lv::SlideDrawing::Whole);
+    return svg ? svg->svg : QByteArray();
 }
 
 // How far apart the two pictures may put one edge (see expectSamePicture).
@@ -186,7 +186,7 @@ QByteArray paintedSvg(const SlideStruct &slide, QSize size, QColor background)
     {
         QPainter painter(&generator);
         painter.fillRect(QRect(QPoint(0, 0), size), background);
-        lv::paintSlide(painter, slide, 0, 0, size.width() - 1, size.height() - 1, background.rgb());
+        EXPECT_TRUE(lv::paintSlide(painter, slide, 0, 0, size.width() - 1, size.height() - 1, background.rgb(), nullptr));
     }
     return buffer.data();
 }
@@ -306,20 +306,22 @@ TEST(SvgDocument, IsAThirdOfThePaintedDocumentOrLess)
 }
 
 // A slide cut short gives the picture of its records before the cut, and
-// says it was abandoned; no slide at all gives nothing.
-TEST(SvgDocument, AbandonedSlidesKeepWhatCameBeforeTheCutAndRejectedOnesWriteNothing)
+// says it was cut short; no slide at all gives nothing, and says why.
+TEST(SvgDocument, SlidesCutShortKeepWhatCameBeforeTheCutAndRefusedOnesWriteNothing)
 {
-    QByteArray svg("untouched");
+    QString why;
     SlideStruct empty{};
-    EXPECT_EQ(lv::renderSlideSvg(empty, QSize(100, 100), Qt::black, &svg), lv::DrawOutcome::Rejected);
-    EXPECT_EQ(svg, QByteArray("untouched"));
+    EXPECT_FALSE(lv::renderSlideSvg(empty, QSize(100, 100), Qt::black, &why));
+    EXPECT_EQ(why, QStringLiteral("it holds no slide to draw"));
 
     const std::unique_ptr<C_SLD> cut = slideFrom(SlideBuilder().vector(1, 2, 3, 4).offset(1, 1, 1, 1).build());
     const std::unique_ptr<C_SLD> whole = slideFrom(SlideBuilder().vector(1, 2, 3, 4).end().build());
-    QByteArray wholeSvg;
-    EXPECT_EQ(lv::renderSlideSvg(cut->slide, QSize(100, 100), Qt::black, &svg), lv::DrawOutcome::Abandoned);
-    EXPECT_EQ(lv::renderSlideSvg(whole->slide, QSize(100, 100), Qt::black, &wholeSvg), lv::DrawOutcome::Drawn);
-    EXPECT_EQ(svg, wholeSvg);
+    const std::optional<lv::SlideSvg> cutSvg = lv::renderSlideSvg(cut->slide, QSize(100, 100), Qt::black, nullptr);
+    const std::optional<lv::SlideSvg> wholeSvg = lv::renderSlideSvg(whole->slide, QSize(100, 100), Qt::black, nullptr);
+    ASSERT_TRUE(cutSvg && wholeSvg);
+    EXPECT_EQ(cutSvg->drawing, lv::SlideDrawing::CutShort);
+    EXPECT_EQ(wholeSvg->drawing, lv::SlideDrawing::Whole);
+    EXPECT_EQ(cutSvg->svg, wholeSvg->svg);
 }
 
 } // namespace

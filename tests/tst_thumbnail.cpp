@@ -57,10 +57,10 @@ struct Shown {
 QImage expectedPicture(const Shown &shown, QSize size)
 {
     if (!shown.bitmap.isNull())
-        return lv::fitBitmapImage(shown.bitmap, size, Qt::transparent);
-    QImage picture;
-    lv::renderSlideImage(slideFrom(shown.slide)->slide, size, Qt::black, &picture);
-    return picture;
+        return lv::fitBitmapImage(shown.bitmap, size, Qt::transparent, nullptr).value_or(QImage());
+    const std::optional<lv::SlidePicture> picture =
+        lv::renderSlideImage(slideFrom(shown.slide)->slide, size, Qt::black, nullptr);
+    return picture ? picture->image : QImage();
 }
 
 // ----- what stands for a file ---------------------------------------------------------------
@@ -81,9 +81,10 @@ TEST_P(ThumbnailPicture, ShowsTheFirstSlideOrBitmapWithinTheSize)
 {
     const PictureRow &row = GetParam();
     const QString file = write(QStringLiteral("input"), row.file);
-    QImage thumbnail;
     QString why;
-    ASSERT_TRUE(lv::renderThumbnail(file, row.maxSide, &thumbnail, &why)) << why.toStdString();
+    const std::optional<QImage> made = lv::renderThumbnail(file, row.maxSide, &why);
+    ASSERT_TRUE(made) << why.toStdString();
+    const QImage &thumbnail = *made;
     EXPECT_EQ(thumbnail.size(), row.size);
     EXPECT_LE(qMax(thumbnail.width(), thumbnail.height()), row.maxSide);
     const QImage expected = expectedPicture(row.shown, row.size);
@@ -133,11 +134,9 @@ TEST_P(ThumbnailFailure, SaysWhyInOneSentence)
 {
     const FailureRow &row = GetParam();
     const QString file = row.file.isNull() ? path(QStringLiteral("none")) : write(QStringLiteral("input"), row.file);
-    QImage thumbnail;
     QString why;
-    EXPECT_FALSE(lv::renderThumbnail(file, row.maxSide, &thumbnail, &why));
+    EXPECT_FALSE(lv::renderThumbnail(file, row.maxSide, &why));
     EXPECT_EQ(why, QString::fromUtf8(row.why));
-    EXPECT_TRUE(thumbnail.isNull());
 }
 
 const FailureRow kFailureRows[] = {
@@ -167,11 +166,11 @@ TEST(Thumbnail, LargestSizeIsMade)
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("door.sld"));
     writeTestFile(file, kDoor);
-    QImage thumbnail;
     QString why;
-    ASSERT_TRUE(lv::renderThumbnail(file, lv::kMaxThumbnailSide, &thumbnail, &why)) << why.toStdString();
-    EXPECT_EQ(thumbnail.size(), lv::slideImageSize(slideFrom(kDoor)->slide, lv::kMaxThumbnailSide));
-    EXPECT_EQ(thumbnail.width(), lv::kMaxThumbnailSide);
+    const std::optional<QImage> thumbnail = lv::renderThumbnail(file, lv::kMaxThumbnailSide, &why);
+    ASSERT_TRUE(thumbnail) << why.toStdString();
+    EXPECT_EQ(thumbnail->size(), lv::slideImageSize(slideFrom(kDoor)->slide, lv::kMaxThumbnailSide));
+    EXPECT_EQ(thumbnail->width(), lv::kMaxThumbnailSide);
 }
 
 // ----- the command ---------------------------------------------------------------------------
@@ -220,11 +219,11 @@ TEST_P(ThumbnailCommand, WritesAPngOrRefusesWithOneLine)
     }
     const QByteArray bytes = readTestFile(path(QString::fromUtf8(row.written)));
     EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
-    QImage expected;
     QString why;
-    ASSERT_TRUE(lv::renderThumbnail(path(QString::fromUtf8(row.input)), row.side, &expected, &why)) << why.toStdString();
+    const std::optional<QImage> expected = lv::renderThumbnail(path(QString::fromUtf8(row.input)), row.side, &why);
+    ASSERT_TRUE(expected) << why.toStdString();
     EXPECT_EQ(QImage::fromData(bytes, "PNG").convertToFormat(QImage::Format_ARGB32),
-              expected.convertToFormat(QImage::Format_ARGB32));
+              expected->convertToFormat(QImage::Format_ARGB32));
 }
 
 const CommandRow kCommandRows[] = {

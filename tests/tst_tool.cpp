@@ -339,8 +339,10 @@ TEST_F(Tool, DumpPrintsTheTextForm)
 {
     const QByteArray bytes = sampleSlide(true).build();
     const QString slide = file(QStringLiteral("s.sld"), bytes);
-    QString text, why;
-    ASSERT_TRUE(lv::slideToText(slideFrom(bytes)->slide, &text, &why));
+    QString why;
+    const std::optional<QString> dumped = lv::slideToText(slideFrom(bytes)->slide, &why);
+    ASSERT_TRUE(dumped) << why.toStdString();
+    const QString &text = *dumped;
 
     const ToolRun printed = runTool({QStringLiteral("dump"), slide});
     EXPECT_EQ(printed.exitCode, 0) << printed;

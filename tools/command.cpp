@@ -390,7 +390,7 @@ QByteArray encodedPictureOrFail(const QString &path, const QImage &picture, cons
 
 QSize parseSizeOrFail(const QString &option, const QString &text, int maxSide)
 {
-    const std::optional<QSize> size = lv::parsePictureSize(text);
+    const std::optional<QSize> size = lv::parsePictureSize(text, nullptr);
     if (!size || size->width() < 1 || size->height() < 1 || size->width() > maxSide || size->height() > maxSide)
         throwCommandError(QString(), QStringLiteral("%1 takes WIDTHxHEIGHT, each 1 to %2, not \"%3\"").arg(option).arg(maxSide).arg(text));
     return *size;
@@ -430,7 +430,7 @@ namespace {
 bool isSlideFile(const QString &path)
 {
     C_SLD probe;
-    return lv::readSlideFile(path, probe.slide, nullptr);
+    return lv::readSlideFile(path, &probe.slide, nullptr);
 }
 
 QString notASlide(const lv::LibraryEntry &entry, Bitmaps bitmaps)
@@ -458,13 +458,13 @@ void loadSlide(const QCommandLineParser &parser, LoadedSlide &slide, Bitmaps bit
         if (lv::libraryKind(buffer) != lv::LibraryKind::Neither)
             throwCommandError(slide.source, QStringLiteral("it is a library, and a library cannot come from standard input: "
                                                            "give its file and the name of a slide in it"));
-        if (!lv::readSlide(buffer, bytes.size(), slide.holder.slide, &why))
+        if (!lv::readSlide(buffer, bytes.size(), &slide.holder.slide, &why))
             throwCommandError(slide.source, why);
         return;
     }
     if (args.size() == 1) {
         slide.source = args.at(0);
-        if (lv::readSlideFile(slide.source, slide.holder.slide, &why))
+        if (lv::readSlideFile(slide.source, &slide.holder.slide, &why))
             return;
         if (libraryKindOf(slide.source) != lv::LibraryKind::Neither)
             throwCommandError(slide.source, QStringLiteral("it is a library: name one of its slides after it "

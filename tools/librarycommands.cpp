@@ -79,7 +79,7 @@ QJsonObject entryJson(const lv::LibraryListing &listing, int index, QIODevice &f
         object.insert(QStringLiteral("highY"), s->header.highY);
         QJsonObject counts;
         for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
-            counts.insert(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))), s->records[k]);
+            counts.insert(lv::slideRecordKindName(lv::SlideRecordKind(k)), s->records[k]);
         object.insert(QStringLiteral("records"), counts);
     } else if (entry.type == lv::ImageType::Slide) {
         object.insert(QStringLiteral("problem"), why);
@@ -210,11 +210,12 @@ int commandSheet(const QCommandLineParser &parser)
         layout.picture = parseSizeOrFail(QStringLiteral("--cell"), parser.value(QStringLiteral("cell")), kMaxCellSide);
     if (parser.isSet(QStringLiteral("background")))
         layout.background = parseColourOrFail(parser.value(QStringLiteral("background")));
-    QImage sheet;
     QString why;
-    if (!lv::renderLibrarySheet(library, layout, &sheet, &why, nameEncoding(parser, lv::NameEncoding::automatic())))
+    const std::optional<QImage> sheet =
+        lv::renderLibrarySheet(library, layout, nameEncoding(parser, lv::NameEncoding::automatic()), &why);
+    if (!sheet)
         throwCommandError(library, why);
-    writePictureOrFail(path, sheet, pictureFormat(parser, path));
+    writePictureOrFail(path, *sheet, pictureFormat(parser, path));
     return 0;
 }
 

@@ -31,7 +31,7 @@ const QString kNoEndRecord = QStringLiteral("its data ends before an end record:
 // given is 0.
 QSize parseSize(const QString &text)
 {
-    const std::optional<QSize> size = lv::parsePictureSize(text);
+    const std::optional<QSize> size = lv::parsePictureSize(text, nullptr);
     if (!size)
         throwCommandError(QString(), QStringLiteral("--size takes WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
     return *size;
@@ -69,30 +69,34 @@ QString writeRendering(const LoadedSlide &slide, const Settings &settings, const
             throwCommandError(path, QStringLiteral("a bitmap cannot be written as SVG: give a raster picture such as OUT.png"));
         const QSize size = lv::bitmapImageSize(slide.bitmap, settings.wanted);
         checkSize(size, slide.source);
-        const QImage image = lv::fitBitmapImage(slide.bitmap, size, settings.background);
-        if (image.isNull())
-            throwCommandError(path, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
-        writePictureOrFail(path, image, format);
+        QString why;
+        const std::optional<QImage> image = lv::fitBitmapImage(slide.bitmap, size, settings.background, &why);
+        if (!image)
+            throwCommandError(path, why);
+        writePictureOrFail(path, *image, format);
         return QString();
     }
     const QSize size = settings.wanted.isNull() ? lv::slideImageSize(slide.holder.slide, kDefaultWidth)
                                                 : lv::slideImageSize(slide.holder.slide, settings.wanted);
     checkSize(size, slide.source);
-    lv::DrawOutcome outcome;
+    QString why;
+    lv::SlideDrawing drawing = lv::SlideDrawing::Whole;
     if (svg) {
-        QByteArray document;
-        outcome = lv::renderSlideSvg(slide.holder.slide, size, settings.background, &document);
-        if (outcome != lv::DrawOutcome::Rejected)
-            writeFileOrFail(path, document);
+        const std::optional<lv::SlideSvg> document =
+            lv::renderSlideSvg(slide.holder.slide, size, settings.background, &why);
+        if (!document)
+            throwCommandError(slide.source, why);
+        writeFileOrFail(path, document->svg);
+        drawing = document->drawing;
     } else {
-        QImage image;
-        outcome = lv::renderSlideImage(slide.holder.slide, size, settings.background, &image);
-        if (outcome != lv::DrawOutcome::Rejected)
-            writePictureOrFail(path, image, format);
+        const std::optional<lv::SlidePicture> picture =
+            lv::renderSlideImage(slide.holder.slide, size, settings.background, &why);
+        if (!picture)
+            throwCommandError(slide.source, why);
+        writePictureOrFail(path, picture->image, format);
+        drawing = picture->drawing;
     }
-    if (outcome == lv::DrawOutcome::Rejected)
-        throwCommandError(slide.source, QStringLiteral("it holds no slide to draw"));
-    if (outcome == lv::DrawOutcome::Abandoned)
+    if (drawing == lv::SlideDrawing::CutShort)
         return kCutShort;
     // Its last record whole, a slide cut at a record's end still lacks its
     // end record.
@@ -266,7 +270,7 @@ public:
                 loadLibraryEntry(m_library, job.source, *job.entry, slide, Bitmaps::Decoded);
             } else {
                 QString why;
-                if (!lv::readSlideFile(job.input, slide.holder.slide, &why))
+                if (!lv::readSlideFile(job.input, &slide.holder.slide, &why))
                     throwCommandError(job.input, why);
             }
             *cutShort = writeRendering(slide, m_settings, job.output, m_format);

@@ -23,7 +23,7 @@ QJsonObject recordCountsJson(const lv::SlideSummary &s)
 {
     QJsonObject counts;
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
-        counts.insert(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))), s.records[k]);
+        counts.insert(lv::slideRecordKindName(lv::SlideRecordKind(k)), s.records[k]);
     return counts;
 }
 
@@ -61,7 +61,7 @@ int commandInfo(const QCommandLineParser &parser)
     }
     QStringList counts;
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
-        counts << QStringLiteral("%1 %2").arg(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k)))).arg(s.records[k]);
+        counts << QStringLiteral("%1 %2").arg(lv::slideRecordKindName(lv::SlideRecordKind(k))).arg(s.records[k]);
     out() << "slide: " << slide.source << '\n'
           << "size: " << s.header.highX << " x " << s.header.highY << " dots\n"
           << "byte order: "
@@ -82,15 +82,16 @@ int commandDump(const QCommandLineParser &parser)
 {
     LoadedSlide slide;
     loadSlide(parser, slide);
-    QString text, why;
-    if (!lv::slideToText(slide.holder.slide, &text, &why))
+    QString why;
+    const std::optional<QString> text = lv::slideToText(slide.holder.slide, &why);
+    if (!text)
         throwCommandError(slide.source, why);
     if (parser.isSet(QStringLiteral("output"))) {
         checkOutputOrFail(parser, parser.value(QStringLiteral("output")), commandArguments(parser).mid(0, 1));
-        writeFileOrFail(parser.value(QStringLiteral("output")), text.toUtf8());
+        writeFileOrFail(parser.value(QStringLiteral("output")), text->toUtf8());
     }
     else
-        out() << text;
+        out() << *text;
     return 0;
 }
 
@@ -102,18 +103,17 @@ int commandMake(const QCommandLineParser &parser)
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, args);
     const QString text = QString::fromUtf8(readFileOrFail(args.at(0)));
+    QString why;
     std::optional<lv::ByteOrder> order;
     if (parser.isSet(QStringLiteral("order"))) {
-        const QString given = parser.value(QStringLiteral("order"));
-        order = lv::byteOrderFromName(given);
+        order = lv::byteOrderFromName(parser.value(QStringLiteral("order")), &why);
         if (!order)
-            throwCommandError(args.at(0), QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(given));
+            throwCommandError(args.at(0), why);
     }
-    QByteArray bytes;
-    QString why;
-    if (!lv::slideFromText(text, order, &bytes, &why))
+    const std::optional<QByteArray> bytes = lv::slideFromText(text, order, &why);
+    if (!bytes)
         throwCommandError(args.at(0), why);
-    writeBinaryOrFail(path, bytes);
+    writeBinaryOrFail(path, *bytes);
     return 0;
 }
 

@@ -47,14 +47,14 @@ int commandThumbnail(const QCommandLineParser &parser)
         throwCommandError(output, QStringLiteral("a thumbnail is a PNG picture, not %1: give OUTPUT.png")
                                       .arg(QString::fromLatin1(suffix)));
     checkOutputOrFail(parser, output, {input});
-    QImage thumbnail;
     QString why;
-    if (!lv::renderThumbnail(input, side, &thumbnail, &why))
+    const std::optional<QImage> thumbnail = lv::renderThumbnail(input, side, &why);
+    if (!thumbnail)
         throwCommandError(input, why);
     // The file is the caller's: a thumbnail service makes it and reads the
     // picture back through the handle it keeps, which a file renamed over it
     // would never reach.
-    writeInPlaceOrFail(output, encodedPictureOrFail(output, thumbnail, QByteArrayLiteral("png")));
+    writeInPlaceOrFail(output, encodedPictureOrFail(output, *thumbnail, QByteArrayLiteral("png")));
     return 0;
 }
 

@@ -32,7 +32,7 @@ void describeSlide(const SlideStruct &slide, QStringList &lines)
           << QStringLiteral("record bytes: %1").arg(slide.dataLength)
           << QStringLiteral("records:");
     for (int k = 0; k < int(lv::SlideRecordKind::Count); ++k)
-        lines << QStringLiteral("  %1: %2").arg(QLatin1String(lv::slideRecordKindName(lv::SlideRecordKind(k))))
+        lines << QStringLiteral("  %1: %2").arg(lv::slideRecordKindName(lv::SlideRecordKind(k)))
                      .arg(s.records[k]);
     lines << QStringLiteral("polygons: %1").arg(s.polygons);
     if (!s.abandoned)

@@ -364,11 +364,9 @@ void MainWindow::chooseAndExport()
                 QStringLiteral("%1x%2").arg(suggested.width()).arg(suggested.height()));
     if (!typed)
         return;
-    const std::optional<QSize> size = lv::parsePictureSize(*typed);
     QString error;
-    if (!size)
-        error = QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(*typed);
-    else if (exportPicture(m_view->content(), backgroundColour(m_view->background()), path, *size, &error))
+    const std::optional<QSize> size = lv::parsePictureSize(*typed, &error);
+    if (size && exportPicture(m_view->content(), backgroundColour(m_view->background()), path, *size, &error))
         return statusBar()->showMessage(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
     QMessageBox::warning(this, QStringLiteral("lvview"), QStringLiteral("%1: %2").arg(path, error));
 }

@@ -86,13 +86,12 @@ QImage entryPicture(const EntryContent &content, QSize size, QColor background)
 {
     switch (content.kind) {
     case EntryContent::Kind::Slide: {
-        QImage picture;
-        if (lv::renderSlideImage(content.slide->slide, size, background, &picture) != lv::DrawOutcome::Rejected)
-            return picture;
+        if (const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(content.slide->slide, size, background, nullptr))
+            return picture->image;
         return placeholder(size, background, QStringLiteral("cannot be drawn"));
     }
     case EntryContent::Kind::Bitmap:
-        return lv::fitBitmapImage(content.bitmap, size, background);
+        return lv::fitBitmapImage(content.bitmap, size, background, nullptr).value_or(QImage());
     case EntryContent::Kind::Metafile:
         return placeholder(size, background, QStringLiteral("metafile"));
     case EntryContent::Kind::Failed:
@@ -117,11 +116,11 @@ bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
     const lv::LibraryKind libraryKind = lv::libraryKind(file);
     if (libraryKind == lv::LibraryKind::Neither) {
         auto slide = std::make_shared<C_SLD>();
-        if (!file.seek(0) || !lv::readSlide(file, 0, slide->slide, nullptr)) {
+        if (!file.seek(0) || !lv::readSlide(file, 0, &slide->slide, nullptr)) {
             // Read again for the core's sentence about a file that is no slide.
             file.seek(0);
-            lv::checkSlide(file, &why);
-            m_message = why;
+            if (!lv::checkSlide(file, &why))
+                m_message = why;
             return false;
         }
         m_slide = std::move(slide);

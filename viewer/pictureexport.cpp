@@ -29,12 +29,12 @@ bool exportSvg(const EntryContent &content, QColor background, const QString &pa
         *error = QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture");
         return false;
     }
-    QByteArray document;
-    if (lv::renderSlideSvg(content.slide->slide, size, background, &document) == lv::DrawOutcome::Rejected) {
+    const std::optional<lv::SlideSvg> document = lv::renderSlideSvg(content.slide->slide, size, background, nullptr);
+    if (!document) {
         *error = QStringLiteral("the slide cannot be drawn");
         return false;
     }
-    return lv::writeFileDurably(path, document, error);
+    return lv::writeFileDurably(path, document->svg, error);
 }
 
 bool exportImage(const EntryContent &content, QColor background, const QString &path, QSize size, QString *error)
@@ -90,13 +90,12 @@ QSize proposedPictureSize(const EntryContent &content, int maxSide)
 QImage drawnPicture(const EntryContent &content, QSize size, QColor background)
 {
     if (content.kind == EntryContent::Kind::Slide) {
-        QImage picture;
-        if (lv::renderSlideImage(content.slide->slide, size, background, &picture) == lv::DrawOutcome::Rejected)
-            return QImage();
-        return picture;
+        const std::optional<lv::SlidePicture> picture =
+            lv::renderSlideImage(content.slide->slide, size, background, nullptr);
+        return picture ? picture->image : QImage();
     }
     if (content.kind == EntryContent::Kind::Bitmap && lv::pictureSizeAllowed(size, nullptr))
-        return lv::fitBitmapImage(content.bitmap, size, background);
+        return lv::fitBitmapImage(content.bitmap, size, background, nullptr).value_or(QImage());
     return QImage();
 }
 

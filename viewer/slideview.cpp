@@ -207,14 +207,14 @@ QImage SlideView::drawVisiblePart(QRect part) const
     const QSize shown = displayedSize();
     const QColor background = backgroundColour(m_background);
     if (m_content.kind == EntryContent::Kind::Slide) {
-        QImage picture;
-        lv::renderSlideImagePart(m_content.slide->slide, shown, part, background, &picture);
-        return picture;
+        const std::optional<lv::SlidePicture> picture =
+            lv::renderSlideImagePart(m_content.slide->slide, shown, part, background, nullptr);
+        return picture ? picture->image : QImage();
     }
     if (m_content.kind != EntryContent::Kind::Bitmap)
         return QImage();
     if (part.size() == shown)
-        return lv::fitBitmapImage(m_content.bitmap, shown, background);
+        return lv::fitBitmapImage(m_content.bitmap, shown, background, nullptr).value_or(QImage());
     // Larger than the view: only the pixels in view, zoomed in as blocks
     // (a person zooms in to see them), zoomed out smoothly.
     QImage picture(part.size(), background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);

@@ -51,7 +51,7 @@ std::unique_ptr<C_SLD> slideFrom(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QString why;
-    EXPECT_TRUE(lv::readSlide(buffer, 0, holder->slide, &why)) << why.toStdString();
+    EXPECT_TRUE(lv::readSlide(buffer, 0, &holder->slide, &why)) << why.toStdString();
     return holder;
 }
 

@@ -189,8 +189,8 @@ TEST_F(Viewer, FilesThatCannotBeShownOpenToTheCoresSentence)
                                                                        .cutDirectoryAt(30)
                                                                        .build());
     QString notSlide, notEmpty, notListed;
-    lv::checkSlideFile(text, &notSlide);
-    lv::checkSlideFile(empty, &notEmpty);
+    ASSERT_FALSE(lv::checkSlideFile(text, &notSlide));
+    ASSERT_FALSE(lv::checkSlideFile(empty, &notEmpty));
     lv::LibraryListing listing;
     ASSERT_FALSE(lv::readLibraryListingFile(cutDirectory, &listing, &notListed));
     struct Row {
@@ -327,10 +327,11 @@ TEST_F(Viewer, ZoomKeysZoomAndFit)
     const QRect part = view->renderedRect().translated(-view->pictureOrigin());
     EXPECT_EQ(view->renderedRect(), view->rect() & QRect(view->pictureOrigin(), view->displayedSize()));
     const std::unique_ptr<C_SLD> slide = slideFrom(kDoor);
-    QImage expected;
-    ASSERT_EQ(lv::renderSlideImagePart(slide->slide, view->displayedSize(), part, Qt::black, &expected),
-              lv::DrawOutcome::Drawn);
-    EXPECT_EQ(view->renderedPicture(), expected);
+    const std::optional<lv::SlidePicture> expected =
+        lv::renderSlideImagePart(slide->slide, view->displayedSize(), part, Qt::black, nullptr);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->drawing, lv::SlideDrawing::Whole);
+    EXPECT_EQ(view->renderedPicture(), expected->image);
 
     // However far one zooms in, the whole picture stays within what the core
     // draws parts of, and what is drawn within the view.
@@ -416,7 +417,7 @@ TEST_F(Viewer, ABitmapIsShownAsTheCoreFitsIt)
     view->grab();
     QImage bitmap;
     ASSERT_TRUE(bitmap.loadFromData(png));
-    EXPECT_EQ(view->renderedPicture(), lv::fitBitmapImage(bitmap, view->displayedSize(), Qt::black));
+    EXPECT_EQ(view->renderedPicture(), lv::fitBitmapImage(bitmap, view->displayedSize(), Qt::black, nullptr));
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +448,7 @@ TEST_F(Viewer, ThumbnailsArriveAndAreTheCoresPictures)
     QImage bitmap;
     ASSERT_TRUE(bitmap.loadFromData(png));
     EXPECT_EQ(model->cachedThumbnail(0), corePicture(kDoor, size, Qt::black));
-    EXPECT_EQ(model->cachedThumbnail(1), lv::fitBitmapImage(bitmap, size, Qt::black));
+    EXPECT_EQ(model->cachedThumbnail(1), lv::fitBitmapImage(bitmap, size, Qt::black, nullptr));
     EXPECT_EQ(model->cachedThumbnail(2), corePicture(kWindow, size, Qt::black));
     EXPECT_EQ(model->cachedThumbnail(3).size(), size) << "a metafile gets a placeholder of the same size";
 }

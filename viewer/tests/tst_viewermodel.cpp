@@ -249,9 +249,10 @@ TEST_F(ViewerExport, WritesASlideAsPngAndSvg)
     const QString svg = path(QStringLiteral("door.svg"));
     ASSERT_TRUE(exportPicture(door, Qt::white, svg, size, &why)) << why.toStdString();
     const std::unique_ptr<C_SLD> slide = slideFrom(kDoor);
-    QByteArray document;
-    ASSERT_EQ(lv::renderSlideSvg(slide->slide, size, Qt::white, &document), lv::DrawOutcome::Drawn);
-    EXPECT_EQ(readTestFile(svg), document);
+    const std::optional<lv::SlideSvg> document = lv::renderSlideSvg(slide->slide, size, Qt::white, nullptr);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->drawing, lv::SlideDrawing::Whole);
+    EXPECT_EQ(readTestFile(svg), document->svg);
 
     // A side left out follows the slide's proportions, as the tool's --size.
     const QString wide = path(QStringLiteral("wide.png"));
@@ -276,7 +277,7 @@ TEST_F(ViewerExport, WritesABitmapAsAPictureOnly)
     ASSERT_TRUE(exportPicture(photo, Qt::black, out, QSize(100, 100), &why)) << why.toStdString();
     QImage bitmap;
     ASSERT_TRUE(bitmap.loadFromData(png));
-    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), lv::fitBitmapImage(bitmap, QSize(100, 100), Qt::black));
+    EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), lv::fitBitmapImage(bitmap, QSize(100, 100), Qt::black, nullptr));
     EXPECT_FALSE(exportPicture(photo, Qt::black, path(QStringLiteral("photo.svg")), QSize(100, 100), &why));
     EXPECT_EQ(why, QStringLiteral("only a slide is exported as SVG; a bitmap is exported as a picture"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("photo.svg"))));
@@ -315,7 +316,7 @@ TEST_P(ViewerProposedSize, IsTheOwnSizeWithTheLongerSideCapped)
         const double scale = double(qMax(proposed.width(), proposed.height())) / qMax(natural.width(), natural.height());
         EXPECT_NEAR(proposed.width(), natural.width() * scale, 1.0);
         EXPECT_NEAR(proposed.height(), natural.height() * scale, 1.0);
-        EXPECT_EQ(copied, lv::fitBitmapImage(content.bitmap, proposed, Qt::black));
+        EXPECT_EQ(copied, lv::fitBitmapImage(content.bitmap, proposed, Qt::black, nullptr));
     }
 }
 

@@ -27,9 +27,9 @@ QByteArray placeableMetafile()
 QImage corePicture(const QByteArray &slideBytes, QSize size, QColor background)
 {
     const std::unique_ptr<C_SLD> slide = slideFrom(slideBytes);
-    QImage picture;
-    EXPECT_NE(lv::renderSlideImage(slide->slide, size, background, &picture), lv::DrawOutcome::Rejected);
-    return picture;
+    const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide->slide, size, background, nullptr);
+    EXPECT_TRUE(picture);
+    return picture ? picture->image : QImage();
 }
 
 QStringList coreLabels(const QString &library)
