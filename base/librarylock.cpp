@@ -25,7 +25,7 @@
 // kUnnamedLeftOverMilliseconds old.
 #include "LvImagesCore.h"
 #include "librarylock_p.h"
-#include "failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -16,9 +16,9 @@
 #include "imagelibformat_p.h"
 #include "imagelibeditor_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,6 +14,5 @@
 #include "lvcore/libraries.h"
 #include "lvcore/drawing.h"
 #include "lvcore/changes.h"
-#include "lvcore/files.h"
 
 #endif

@@ -2,6 +2,7 @@
 // program that writes them out, so that extract, render and the viewer agree;
 // and the plan of an extraction, which extract and the viewer carry out.
 #include "LvImagesCore.h"
+#include "fileio/files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -37,17 +38,6 @@ QString libraryEntryFileName(const LibraryListing &listing, const LibraryEntry &
             extension = QString::fromLatin1(format == "jpeg" ? QByteArray("jpg") : format);
     }
     return libraryEntryFileStem(listing, entry) + QLatin1Char('.') + extension;
-}
-
-QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
-{
-    QString candidate = name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
-         mark.prepend(QLatin1Char('~')))
-        candidate = name.left(dot) + mark + name.mid(dot);
-    taken.insert(candidate.toLower());
-    return candidate;
 }
 
 ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing, const std::vector<int> &indexes,

@@ -3,7 +3,7 @@
 // by a format Qt reads, a slide by its header. Files are peeked at, never
 // consumed, and nothing is decoded but a slide's header and records.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide is recognised by its header, and checked by reading it whole.
 #include "slides/slideformat_p.h"
 

@@ -3,7 +3,7 @@
 // contact sheet, with the bound on a picture's size; and a bitmap fitted into
 // the place a slide would take.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QBuffer>
 #include <QImageReader>

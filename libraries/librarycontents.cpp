@@ -1,7 +1,7 @@
 // What a library holds, whatever its kind: its listing, an entry's bytes and
 // a slide by name. The kind is told from the content, never from the name.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 #include "base/entryname_p.h"
 // Each kind's listing and location of an entry are its own format's readers.
 #include "imagelib/imagelibdirectory_p.h"

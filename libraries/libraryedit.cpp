@@ -3,7 +3,8 @@
 // Each library writer carries the plan out under the library's lock.
 #include "LvImagesCore.h"
 #include "base/libraryplan_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/files.h"
 #include "imagelib/imagelibeditor_p.h"
 #include "imagelib/imagelibformat_p.h"
 #include "slidelib/slidelibeditor_p.h"

@@ -2,7 +2,7 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide read to be drawn owns its block until the drawing is done.
 #include "slides/heldslide_p.h"
 

@@ -3,7 +3,7 @@
 // that holds no slide, its first bitmap. File managers ask for one through
 // the tool's thumbnail command, and the viewer draws its own the same way.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide read to be drawn owns its block until the drawing is done.
 #include "slides/heldslide_p.h"
 

@@ -17,9 +17,9 @@
 #include "slidelibformat_p.h"
 #include "base/entryname_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QFile>
 #include <QFileInfo>

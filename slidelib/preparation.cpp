@@ -5,7 +5,7 @@
 // read, so the writer can emit header, directory and data in one pass.
 #include "LvImagesCore.h"
 #include "preparation_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,10 +10,10 @@
 #include "preparation_p.h"
 #include "slidelibformat_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/fileidentity_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/fileidentity_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 // standard output, and which files are different afterwards (every other file,
 // and the directory's list of names, is as it was; a refusal changes nothing).
 #include "LvImagesCore.h"
+#include "fileio/files.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"

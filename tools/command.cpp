@@ -1,5 +1,6 @@
 // The command table, failures and the file handling shared by the commands.
 #include "command.h"
+#include "fileio/files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,6 @@
 // Extraction: the core's plan, the files it would replace, then the writes.
 #include "extraction.h"
+#include "fileio/files.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "exactio_p.h"
 #include "failure_p.h"
 
-#include "LvImagesCore.h"
+#include "files.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -2,7 +2,7 @@
 // the core's test of two paths for one file.
 #include "fileidentity_p.h"
 
-#include "LvImagesCore.h"
+#include "files.h"
 
 #include <QFile>
 
