@@ -49,16 +49,17 @@ ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
         const LibraryEntry &entry = listing.entries.at(size_t(index));
         // Only a bitmap's bytes are needed to name it (its format gives the
         // extension); every other entry is checked against the file alone.
-        QByteArray bytes;
         QString why;
-        const bool readable = entry.type == ImageType::Bitmap ? readLibraryEntryBytes(library, entry, &bytes, &why)
-                                                              : checkLibraryEntry(entry, library.size(), &why);
-        if (!readable) {
+        const std::optional<QByteArray> bytes =
+            entry.type == ImageType::Bitmap                  ? readLibraryEntryBytes(library, entry, &why)
+            : checkLibraryEntry(entry, library.size(), &why) ? std::optional<QByteArray>(QByteArray())
+                                                             : std::nullopt;
+        if (!bytes) {
             if (plan.failed++ == 0)
                 plan.firstFailure = why;
             continue;
         }
-        const QString ownName = libraryEntryFileName(listing, entry, bytes);
+        const QString ownName = libraryEntryFileName(listing, entry, *bytes);
         const QString name = distinctFileName(ownName, index, taken);
         plan.files.push_back({index, QDir(directory).filePath(name), ownName});
     }

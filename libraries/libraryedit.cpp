@@ -111,7 +111,7 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
     if (quint16(*type) > kLastImageType)
         return failBecause(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(*type)));
     if (kind == LibraryKind::SlideLibrary && *type != ImageType::Slide)
-        return failBecause(error, QStringLiteral("a slide library holds slides only, not a %1").arg(QLatin1String(imageTypeName(*type))));
+        return failBecause(error, QStringLiteral("a slide library holds slides only, not a %1").arg(*imageTypeName(*type)));
     return true;
 }
 

@@ -83,7 +83,7 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
                QImage *picture, QString *note)
 {
     HeldSlide holder;
-    if (!readLibrarySlide(device, entry, holder.slide, nullptr)) {
+    if (!readLibrarySlide(device, entry, &holder.slide, nullptr)) {
         *note = QStringLiteral("not a readable slide");
         return false;
     }
@@ -97,12 +97,12 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
 bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
                 QImage *picture, QString *note)
 {
-    QImage bitmap;
-    if (!readLibraryBitmap(device, entry, &bitmap, nullptr)) {
+    const std::optional<QImage> bitmap = readLibraryBitmap(device, entry, nullptr);
+    if (!bitmap) {
         *note = QStringLiteral("not a readable bitmap");
         return false;
     }
-    *picture = fitBitmapImage(bitmap, layout.picture, layout.background);
+    *picture = fitBitmapImage(*bitmap, layout.picture, layout.background);
     return true;
 }
 
@@ -115,8 +115,8 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
         drawn = drawSlide(device, entry, layout, &picture, &note);
     else if (entry.type == ImageType::Bitmap)
         drawn = drawBitmap(device, entry, layout, &picture, &note);
-    else if (const char *kind = imageTypeName(entry.type))
-        note = QString::fromLatin1(kind);
+    else if (const std::optional<QString> kind = imageTypeName(entry.type))
+        note = *kind;
     else
         note = QStringLiteral("image type %1").arg(quint16(entry.type));
     if (drawn)
@@ -142,9 +142,10 @@ bool renderLibrarySheet(const QString &path, const SheetLayout &layout, QImage *
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-    LibraryListing listing;
-    if (!readLibraryListing(file, &listing, error, encoding))
+    const std::optional<LibraryListing> read = readLibraryListing(file, encoding, error);
+    if (!read)
         return false;
+    const LibraryListing &listing = *read;
     const int count = int(listing.entries.size());
     if (count == 0)
         return failBecause(error, QStringLiteral("it holds no entries to draw"));

@@ -56,9 +56,10 @@ int thumbnailEntry(const LibraryListing &listing)
 
 bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
 {
-    LibraryListing listing;
-    if (!readLibraryListing(file, &listing, error))
+    const std::optional<LibraryListing> read = readLibraryListing(file, NameEncoding::automatic(), error);
+    if (!read)
         return false;
+    const LibraryListing &listing = *read;
     if (listing.entries.empty())
         return failBecause(error, QStringLiteral("it holds no entries to show"));
     const int index = thumbnailEntry(listing);
@@ -66,11 +67,11 @@ bool drawLibrary(QFile &file, int maxSide, QImage *image, QString *error)
         return failBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
     const LibraryEntry &entry = listing.entries[size_t(index)];
     if (entry.type == ImageType::Bitmap) {
-        QImage bitmap;
-        return readLibraryBitmap(file, entry, &bitmap, error) && drawBitmap(bitmap, maxSide, image, error);
+        const std::optional<QImage> bitmap = readLibraryBitmap(file, entry, error);
+        return bitmap && drawBitmap(*bitmap, maxSide, image, error);
     }
     HeldSlide holder;
-    return readLibrarySlide(file, entry, holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
+    return readLibrarySlide(file, entry, &holder.slide, error) && drawSlide(holder.slide, maxSide, image, error);
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST_P(Edits, GiveTheLibraryTheKitBuildsForTheResult)
     EXPECT_FALSE(QFile::exists(library() + ".lock"));
 
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library(), &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library(), lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     ASSERT_EQ(listing.entries.size(), row.after.size());
     for (size_t i = 0; i < row.after.size(); ++i) {
         SCOPED_TRACE(row.after[i].name.toStdString());
@@ -436,7 +436,7 @@ TEST_F(LibraryEdit, Big5NamesAreAddedRenamedAndFoundBack)
         << why.toStdString();
 
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library(), &listing, &why, lv::NameEncoding::codec(big5.codec())));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library(), lv::NameEncoding::codec(big5.codec()), &why), &listing));
     ASSERT_EQ(listing.entries.size(), 3u);
     EXPECT_EQ(listing.entries[0].name, words[3]);
     EXPECT_EQ(listing.entries[1].name, words[2] + "DOOR");
@@ -444,11 +444,10 @@ TEST_F(LibraryEdit, Big5NamesAreAddedRenamedAndFoundBack)
     QFile opened(library());
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     lv::LibraryEntry entry;
-    ASSERT_TRUE(lv::locateLibraryEntry(opened, big5.codec()->toUnicode(words[2]) + "Door", &entry, &why,
-                                       lv::NameEncoding::codec(big5.codec())))
+    ASSERT_TRUE(takeResult(lv::locateLibraryEntry(opened, big5.codec()->toUnicode(words[2]) + "Door", lv::NameEncoding::codec(big5.codec()), &why), &entry))
         << why.toStdString();
     QByteArray bytes;
-    ASSERT_TRUE(lv::readLibraryEntryBytes(opened, entry, &bytes, &why));
+    ASSERT_TRUE(takeResult(lv::readLibraryEntryBytes(opened, entry, &why), &bytes));
     EXPECT_TRUE(bytes == kNew.bytes);
 }
 

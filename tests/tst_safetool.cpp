@@ -325,7 +325,7 @@ TEST(EmptyImageLibrary, TakesAFirstEntryAgain)
     EXPECT_EQ(added.status, 0) << added.err.toStdString();
     EXPECT_EQ(added.err, QString());
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].name, QByteArray("WALL"));
     EXPECT_EQ(listing.entries[0].size, slideBytes(1).size());

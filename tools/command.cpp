@@ -182,11 +182,11 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QSt
 lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &library)
 {
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
-    lv::LibraryListing listing;
     QString why;
-    if (!lv::readLibraryListing(library, &listing, &why, encoding))
+    std::optional<lv::LibraryListing> listing = lv::readLibraryListing(library, encoding, &why);
+    if (!listing)
         throwCommandError(library.fileName(), why);
-    return listing;
+    return std::move(*listing);
 }
 
 int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed)
@@ -492,13 +492,15 @@ void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntr
 {
     QString why;
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
-        if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
+        std::optional<QImage> bitmap = lv::readLibraryBitmap(file, entry, &why);
+        if (!bitmap)
             throwCommandError(library, why);
+        slide.bitmap = std::move(*bitmap);
         return;
     }
     if (entry.type == lv::ImageType::Bitmap || entry.type == lv::ImageType::Metafile)
         throwCommandError(library, notASlide(entry, bitmaps));
-    if (!lv::readLibrarySlide(file, entry, slide.holder.slide, &why))
+    if (!lv::readLibrarySlide(file, entry, &slide.holder.slide, &why))
         throwCommandError(library, why);
 }
 

@@ -31,16 +31,16 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
 {
     const QString given = parser.value(QStringLiteral("type"));
     if (given.isEmpty()) {
-        if (const std::optional<lv::ImageType> guessed = lv::guessImageType(dataFile))
+        QString why;
+        if (const std::optional<lv::ImageType> guessed = lv::guessImageType(dataFile, &why))
             return *guessed;
         // A file that cannot be read has no content to tell a kind from.
-        QFile file(dataFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throwCommandError(dataFile, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-        throwCommandError(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
-                                                   "give --type bitmap, metafile or slide"));
+        throwCommandError(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                                        ? why
+                                        : why + QStringLiteral("; give --type bitmap, metafile or slide"));
     }
-    const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
+    // The option's own sentence names what --type takes.
+    const std::optional<lv::ImageType> type = lv::imageTypeFromName(given, nullptr);
     if (!type)
         throwCommandError(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
     return checkedImageType(parser, dataFile, *type, given);
@@ -60,9 +60,9 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
 lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &library)
 {
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
-    lv::LibraryListing listing;
-    if (encoding.kind() == lv::NameEncoding::Kind::Automatic && lv::readLibraryListingFile(library, &listing, nullptr))
-        return listing.names();
+    if (encoding.kind() == lv::NameEncoding::Kind::Automatic)
+        if (const std::optional<lv::LibraryListing> listing = lv::readLibraryListingFile(library, encoding, nullptr))
+            return listing->names();
     return lv::chooseNameCodec(encoding, {});
 }
 
@@ -124,7 +124,7 @@ int positionOrFail(const QString &library, const lv::LibraryListing &listing, co
 void checkSlideDataOrFail(const QCommandLineParser &parser, const QString &dataFile)
 {
     const QString given = parser.value(kTypeOption);
-    if (!given.isEmpty() && lv::imageTypeFromName(given) != lv::ImageType::Slide)
+    if (!given.isEmpty() && lv::imageTypeFromName(given, nullptr) != lv::ImageType::Slide)
         throwCommandError(QString(), QStringLiteral("--type: a slide library holds slides only, not \"%1\"").arg(given));
     QString why;
     if (!lv::checkImageContent(dataFile, lv::ImageType::Slide, &why))
@@ -215,9 +215,9 @@ int commandReplace(const QCommandLineParser &parser)
             checkSlideDataOrFail(parser, args.at(2));
         } else if (parser.isSet(kTypeOption)) {
             type = imageType(parser, args.at(2));
-        } else if (const char *kept = lv::imageTypeName(entry.type)) {
+        } else if (const std::optional<QString> kept = lv::imageTypeName(entry.type)) {
             // The entry keeps its type, so the new data must be of it.
-            checkedImageType(parser, args.at(2), entry.type, QString::fromLatin1(kept));
+            checkedImageType(parser, args.at(2), entry.type, *kept);
         }
     });
     QString why;

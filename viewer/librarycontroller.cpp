@@ -158,7 +158,7 @@ void LibraryController::addFiles(const QStringList &files, int position)
         entry.file = path;
         entry.name = typedFromText(QFileInfo(path).completeBaseName());
         if (!slideLibrary)
-            entry.type = lv::guessImageType(path).value_or(lv::ImageType::Bitmap);
+            entry.type = lv::guessImageType(path, nullptr).value_or(lv::ImageType::Bitmap);
         entries.push_back(entry);
     }
     runChange(QStringLiteral("Adding"), [=]() {

@@ -32,13 +32,14 @@ int main(int argc, char *argv[])
     QString why;
     bool changed = false;
     if (command == QLatin1String("add")) {
-        lv::LibraryListing listing;
-        if (!lv::readLibraryListingFile(library, &listing, &why)) {
+        const std::optional<lv::LibraryListing> listing =
+            lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), &why);
+        if (!listing) {
             err << "librarychange: " << library << ": " << why << '\n';
             return 1;
         }
         lv::NewLibraryEntry entry{arguments.at(2), arguments.at(3), lv::ImageType::Slide};
-        if (listing.kind == lv::LibraryKind::ImageLibrary)
+        if (listing->kind == lv::LibraryKind::ImageLibrary)
             entry.type = lv::ImageType::Bitmap;
         changed = lv::addLibraryEntries(library, {entry}, 0, names, lv::ExistingName::Refused, &why);
     } else if (command == QLatin1String("delete")) {
