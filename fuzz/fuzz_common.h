@@ -601,7 +601,7 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
     };
 
     QString why;
-    const bool addDone = lv::addLibraryEntries(path, {{addedEntryName(), dataFile}}, 1, names,
+    const bool addDone = lv::addLibraryEntries(path, {{addedEntryName(), dataFile}}, 1, lv::ChangeOptions{names},
                                                lv::ExistingName::Refused, &why);
     if (changed(addDone, bytes, "a failed add leaves the library's bytes as they were")) {
         const lv::LibraryListing grown = listingOf(path);
@@ -610,7 +610,7 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
                        "adding puts one entry first and keeps the others");
         const QByteArray withAdded = fileBytes(path);
-        const bool deleted = lv::deleteLibraryEntries(path, QStringLiteral("#1"), names, nullptr, &why);
+        const bool deleted = lv::deleteLibraryEntries(path, QStringLiteral("#1"), lv::ChangeOptions{names}, &why).has_value();
         checks.require(changed(deleted, withAdded, "a failed delete leaves the library's bytes as they were"),
                        "an entry just added can be deleted");
         checks.require(sameEntries(listingOf(path).entries, before.entries), "deleting an added entry keeps the others");
@@ -624,16 +624,16 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         return checks.broken();
     const QByteArray unmoved = fileBytes(path);
     const QString last = QStringLiteral("#%1").arg(count);
-    if (changed(lv::moveLibraryEntries(path, last, 1, names, &why), unmoved,
+    if (changed(lv::moveLibraryEntries(path, last, 1, lv::ChangeOptions{names}, &why), unmoved,
                 "a failed move leaves the library's bytes as they were")) {
         const QByteArray moved = fileBytes(path);
-        if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, names, &why), moved,
+        if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, lv::ChangeOptions{names}, &why), moved,
                     "a failed move leaves the library's bytes as they were")
             && changeUndoesExactly(unmoved, beforeMove))
             checks.require(fileBytes(path) == unmoved, "moving an entry and back gives the library back");
     }
     const QByteArray unrenamed = fileBytes(path);
-    if (changed(lv::renameLibraryEntry(path, QStringLiteral("#1"), QStringLiteral("fuzz-renamed"), names, &why),
+    if (changed(lv::renameLibraryEntry(path, QStringLiteral("#1"), QStringLiteral("fuzz-renamed"), lv::ChangeOptions{names}, &why),
                 unrenamed, "a failed rename leaves the library's bytes as they were")) {
         const lv::LibraryListing renamed = listingOf(path);
         checks.require(!renamed.entries.empty() && renamed.entries.front().name == "FUZZ-RENAMED",

@@ -7,11 +7,12 @@
 namespace lv {
 inline namespace v2 {
 
-// Makes the backup, reads the directory (its names in names), asks planner for the new one and
-// writes the library it describes beside the old one, renamed over it once
-// whole. A library with no entries (count 0) is taken. False leaves the
-// library as it was, with why in *error.
-bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+// Takes the library's lock (waiting up to options.lockWait), makes the
+// backup, reads the directory (its names in options.names), asks planner for
+// the new one and writes the library it describes beside the old one,
+// renamed over it once whole. A library with no entries (count 0) is taken.
+// False leaves the library as it was, with why in *error.
+bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,
                          QString *error);
 
 } // namespace v2

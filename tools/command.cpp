@@ -45,6 +45,8 @@ QTextStream &out()
 
 namespace {
 bool g_quiet = false;
+// What --wait gave, for every change the command makes.
+std::chrono::milliseconds g_lockWait = lv::kDefaultLockWait;
 }
 
 // The options several commands share are made where they are asked for: the
@@ -77,7 +79,7 @@ void applyWaitOrFail(const QCommandLineParser &parser)
 {
     if (!parser.isSet(waitOption()))
         return;
-    // What the library's wait in milliseconds holds.
+    // What a wait in milliseconds holds, as an int.
     constexpr int kMostSeconds = INT_MAX / 1000;
     const QString text = parser.value(waitOption());
     bool ok = false;
@@ -86,7 +88,12 @@ void applyWaitOrFail(const QCommandLineParser &parser)
         throwCommandError(QString(), QStringLiteral("--wait takes a number of seconds from 0 to %1, not \"%2\"")
                                          .arg(kMostSeconds)
                                          .arg(text));
-    lv::setLibraryLockWaitMilliseconds(int(std::lround(seconds * 1000)));
+    g_lockWait = std::chrono::milliseconds(std::lround(seconds * 1000));
+}
+
+lv::ChangeOptions changeOptions(const lv::NameCodec &names)
+{
+    return {names, g_lockWait};
 }
 
 QCommandLineOption forceOption()

@@ -66,8 +66,8 @@ lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &li
     return lv::chooseNameCodec(encoding, {});
 }
 
-using ChangeWithFile = bool (*)(const QString &, const QString &, const lv::NameCodec &, const QString &,
-                                lv::ImageType, QString *);
+using ChangeWithFile = bool (*)(const QString &, const QString &, const QString &, lv::ImageType,
+                                const lv::ChangeOptions &, QString *);
 
 // create, and add to an image library: a library, an entry name and the
 // file whose bytes it holds.
@@ -76,7 +76,7 @@ int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names,
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     refuseOverInputs(args.at(0), {args.at(2)});
     QString why;
-    if (!change(args.at(0), args.at(1), names, args.at(2), imageType(parser, args.at(2)), &why))
+    if (!change(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), changeOptions(names), &why))
         throwCommandError(args.at(0), why);
     return 0;
 }
@@ -186,7 +186,7 @@ int addAnywhere(const QCommandLineParser &parser)
         noticeCutName(library, listing, args.at(1));
     });
     QString why;
-    if (!lv::addLibraryEntries(library, {entry}, position, names,
+    if (!lv::addLibraryEntries(library, {entry}, position, changeOptions(names),
                                parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
                                &why))
         throwCommandError(library, why);
@@ -221,7 +221,7 @@ int commandReplace(const QCommandLineParser &parser)
         }
     });
     QString why;
-    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, names, &why))
+    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -235,7 +235,7 @@ int commandRename(const QCommandLineParser &parser)
         noticeCutName(library, listing, args.at(2));
     });
     QString why;
-    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), names, &why))
+    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -251,7 +251,7 @@ int commandMove(const QCommandLineParser &parser)
         pickEntriesOrFail(library, listing, {args.at(1)});
     });
     QString why;
-    if (!lv::moveLibraryEntries(library, args.at(1), position, names, &why))
+    if (!lv::moveLibraryEntries(library, args.at(1), position, changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -262,12 +262,13 @@ int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &par
 {
     const lv::NameCodec names = checkedNames(
         parser, library, [&](const lv::LibraryListing &listing) { pickEntriesOrFail(library, listing, {typed}); });
-    std::vector<QByteArray> deleted;
     QString why;
-    if (!lv::deleteLibraryEntries(library, typed, names, &deleted, &why))
+    const std::optional<std::vector<QByteArray>> deleted =
+        lv::deleteLibraryEntries(library, typed, changeOptions(names), &why);
+    if (!deleted)
         throwCommandError(library, why);
     if (lv::NameCodec::isPattern(typed))
-        for (const QByteArray &name : deleted)
+        for (const QByteArray &name : *deleted)
             out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }
@@ -279,16 +280,17 @@ int commandDelete(const QCommandLineParser &parser)
         return deleteFromSlideLibrary(args.at(0), parser, args.at(1));
     QString why;
     if (!lv::NameCodec::isPattern(args.at(1))) {
-        if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
+        if (!lv::deleteImageEntry(args.at(0), args.at(1), changeOptions(namesOfLibrary(parser, args.at(0))), &why))
             throwCommandError(args.at(0), why);
         return 0;
     }
     // A pattern may remove many entries: the names removed are listed.
     const lv::NameCodec names = namesOfLibrary(parser, args.at(0));
-    std::vector<QByteArray> deleted;
-    if (!lv::deleteImageEntries(args.at(0), args.at(1), names, &deleted, &why))
+    const std::optional<std::vector<QByteArray>> deleted =
+        lv::deleteImageEntries(args.at(0), args.at(1), changeOptions(names), &why);
+    if (!deleted)
         throwCommandError(args.at(0), why);
-    for (const QByteArray &name : deleted)
+    for (const QByteArray &name : *deleted)
         out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -24,7 +25,7 @@ inline namespace v2 {
 // Building slide libraries
 
 /// One report of a build, as it happens.
-/// \since 1.0
+/// \since 2.0 (the host's code, hostCode(), is the host interface's own)
 struct BuildProgress {
     /// What a report is about.
     enum class Kind {
@@ -34,8 +35,8 @@ struct BuildProgress {
         Refused, ///< The request is refused (a missing file, a library too
                  ///< large); the build stops before anything is written.
         Notice,  ///< Something a person should know, and the build goes on
-                 ///< (a name cut to fit); only the build with a NameCodec
-                 ///< makes these.
+                 ///< (a name cut to fit); only the build with
+                 ///< ChangeOptions makes these.
     };
     /// What the report is about.
     Kind kind;
@@ -44,31 +45,10 @@ struct BuildProgress {
     QString message;
     /// For a notice, the file it is about.
     QString file;
-    /// The code the host's callback receives: 0 for a refusal, else 1.
-    int hostCode() const { return kind == Kind::Refused ? 0 : 1; }
 };
 /// Where a build sends its reports, as they happen; may be empty.
 /// \since 1.0
 using ProgressSink = std::function<void(const BuildProgress &report)>;
-
-/// A slide file that preparation accepted, with its size when it was examined.
-/// \since 1.0
-struct PreparedSlide {
-    QString path;     ///< The slide file's path, as given.
-    qint64 size = 0;  ///< Its size in bytes when it was examined.
-};
-
-/// The first pass: fills head and links a node behind it for every further
-/// slide file that can be opened, then an all-zero terminating node, raising
-/// entryCount by one per node. Nothing is read from the files. A missing file
-/// is reported and stops preparation. accepted, when given, receives the files
-/// that got a node, in library order, with their full sizes (a node's offset
-/// holds only 32 bits). On false the nodes filled so far stay linked behind
-/// head, without a terminating node, and the reason is in *error.
-/// \since 1.0
-LVIMAGES_EXPORT bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount,
-                                      const ProgressSink &progress,
-                                      std::vector<PreparedSlide> *accepted, QString *error);
 
 /// Builds the slide library at libraryPath from the slide files, in list
 /// order, reporting to progress (which may be empty). The library is written
@@ -76,24 +56,42 @@ LVIMAGES_EXPORT bool prepareSlideList(const QStringList &files, ImageList &head,
 /// libraryPath is as it was; *error then says why, after the text of the
 /// failure's report (folded into one line) when the failure made one.
 /// \since 1.0
-LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
-                                       const ProgressSink &progress, QString *error);
+[[nodiscard]] LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
+                                                     const ProgressSink &progress, QString *error);
 
 
-/// As buildSlideLibrary, with each slide stored under its file's base name
+/// How long a change waits by default for another change of its library to
+/// finish: a minute.
+/// \since 2.0
+constexpr std::chrono::milliseconds kDefaultLockWait{60000};
+
+/// What a change of a library, or a build that checks what goes in, is made
+/// with. Replaces the names' encoding that the changes took in 1.0, and the
+/// process-wide lock wait (libraryLockWaitMilliseconds()), which is gone.
+/// \since 2.0
+struct ChangeOptions {
+    /// The library's encoding: names typed are read in it and written in it.
+    NameCodec names;
+    /// How long to wait for the lock of the library while another change of
+    /// it runs; none or less: one try.
+    std::chrono::milliseconds lockWait = kDefaultLockWait;
+};
+
+/// As buildSlideLibrary(), with each slide stored under its file's base name
 /// with its ASCII letters (and no other character) in upper case, written in
-/// names: a name it cannot write refuses the build, and a name too long for
-/// the directory is cut between characters, with a notice. This build checks
-/// what goes in before anything is written, and refuses: a file that does not
-/// exist, a directory, a file that cannot be read, one the slide reader does
-/// not accept, the library itself among the slides, and two files whose names
-/// readers would take for one (after upper-casing and cutting). *error is
-/// then one line, "FILE: what is wrong", the file first (the library for a
-/// failure to write it).
-/// \since 1.0
-LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
-                                       const NameCodec &names, const ProgressSink &progress,
-                                       QString *error);
+/// options.names: a name it cannot write refuses the build, and a name too
+/// long for the directory is cut between characters, with a notice. This
+/// build checks what goes in before anything is written, and refuses: a file
+/// that does not exist, a directory, a file that cannot be read, one the slide
+/// reader does not accept, the library itself among the slides, and two files
+/// whose names readers would take for one (after upper-casing and cutting).
+/// It takes the library's lock as a change does, waiting up to
+/// options.lockWait. *error is then one line, "FILE: what is wrong", the file
+/// first (the library for a failure to write it or to take its lock).
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
+                                                     const ChangeOptions &options, const ProgressSink &progress,
+                                                     QString *error);
 
 // ---------------------------------------------------------------------------
 // Changing image libraries
@@ -109,47 +107,57 @@ LVIMAGES_EXPORT bool buildSlideLibrary(const QStringList &files, const QString &
 /// \since 1.0
 LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
 
+/// Appends the whole of dataFile as an entry named name (exact, case
+/// included, written in the locale's encoding as the host writes it; must be
+/// new) of the given image type. Refuses an empty name, one longer than the
+/// field, an unknown type, a data file that cannot be read or of 4 GiB or
+/// more, and an image library that holds no entries. Waits for the lock of
+/// the library up to kDefaultLockWait.
+/// \since 1.0
+[[nodiscard]] LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &name,
+                                                 const QString &dataFile, ImageType type, QString *error);
+/// Removes the first entry named name exactly, case included, in the
+/// locale's encoding.
+/// \since 1.0
+[[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
+/// Writes a new image library holding one entry, as addImageEntry() adds
+/// one; refuses to replace a file ("it already exists; a new library is never
+/// written over a file").
+/// \since 1.0
+[[nodiscard]] LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name,
+                                                      const QString &dataFile, ImageType type, QString *error);
 
-/// Appends the whole of dataFile as an entry named name (exact, case included,
-/// must be new) of the given image type.
-/// \since 1.0
-LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &name, const QString &dataFile,
-                                   ImageType type, QString *error);
-/// Removes the first entry named name exactly, case included.
-/// \since 1.0
-LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
-/// Writes a new image library holding one entry; refuses to replace a file.
-/// \since 1.0
-LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile,
-                                        ImageType type, QString *error);
-
-/// The same three with the name typed as NameCodec::parse reads it and
-/// written in names, the library's encoding: a name it cannot write is
-/// refused, and a name longer than the field is cut between characters.
-/// Deleting takes NAME and =NAME both exactly, case included, or \#N. Adding
-/// takes an image library that holds no entries (its count is 0, as deleting
-/// its last entry leaves it) as one to add a first entry to; the host's
-/// addImageEntry above refuses it.
-/// \since 1.0
-LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &typed, const NameCodec &names,
-                                   const QString &dataFile, ImageType type, QString *error);
-/// Removes the first entry a typed NAME, =NAME (both exactly, case
-/// included) or \#N picks, in names (see the addImageEntry() above).
-/// \since 1.0
-LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed, const NameCodec &names,
-                                      QString *error);
-/// Writes a new image library holding one entry, its name written in
-/// names (see the addImageEntry() above); refuses to replace a file.
-/// \since 1.0
-LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
-                                        const QString &dataFile, ImageType type, QString *error);
-/// Removes every entry whose name matches pattern (NameCodec::matchesPattern:
+/// As addImageEntry() with the name typed as NameCodec::parse() reads it and
+/// written in options.names, the library's encoding: a name it cannot write
+/// is refused, and a name longer than the field is cut between characters.
+/// Takes an image library that holds no entries (its count is 0, as deleting
+/// its last entry leaves it) as one to add a first entry to, which the
+/// host's addImageEntry() refuses.
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &typed,
+                                                 const QString &dataFile, ImageType type,
+                                                 const ChangeOptions &options, QString *error);
+/// Removes the first entry a typed NAME or =NAME (both exactly, case
+/// included, in options.names) or \#N picks.
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed,
+                                                    const ChangeOptions &options, QString *error);
+/// As createImageLibrary(), the name typed and written as addImageEntry()
+/// with ChangeOptions writes it.
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed,
+                                                      const QString &dataFile, ImageType type,
+                                                      const ChangeOptions &options, QString *error);
+/// Removes every entry whose name matches pattern (NameCodec::matchesPattern():
 /// "*" and "?", ASCII letters in either case) in one rewrite; a pattern
-/// without wildcards is deleteImageEntry's NAME, =NAME or \#N. For a pattern,
-/// the stored names removed go to *deleted, in directory order.
-/// \since 1.0
-LVIMAGES_EXPORT bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
-                                        std::vector<QByteArray> *deleted, QString *error);
+/// without wildcards is deleteImageEntry()'s NAME, =NAME or \#N. The stored
+/// names removed, in directory order (empty for a pattern without
+/// wildcards); none when nothing matches or the library cannot be changed,
+/// with why in *error.
+/// \since 2.0 (the names removed returned; takes ChangeOptions)
+[[nodiscard]] LVIMAGES_EXPORT std::optional<std::vector<QByteArray>>
+deleteImageEntries(const QString &library, const QString &pattern, const ChangeOptions &options, QString *error);
+
 // ---------------------------------------------------------------------------
 // Changing libraries of either kind
 //
@@ -164,37 +172,31 @@ LVIMAGES_EXPORT bool deleteImageEntries(const QString &library, const QString &p
 // without a terminating entry gets one.
 //
 // Changes of one library exclude each other: each takes a lock beside the
-// library (LIBRARY.lock, a QLockFile) and waits up to
-// libraryLockWaitMilliseconds() for another change to finish. A lock whose
-// process is gone (on this machine) is taken over, whatever its age; one
-// held by a process on another machine is waited for.
+// library (LIBRARY.lock, a QLockFile) and waits up to the options' lockWait
+// for another change to finish. A lock whose process is gone (on this
+// machine) is taken over, whatever its age; one held by a process on another
+// machine is waited for. A lock still held when the wait runs out fails the
+// change with its holder in the sentence, nothing written.
 // An image library's backup is looked at only with the lock held, so a
 // backup found then was left by a change that was interrupted.
 //
-// Names are typed as NameCodec::parse reads them and written in names, the
-// library's encoding. A new name in a slide library follows the build's
-// rules: ASCII letters made upper case, cut between characters to the 32
-// bytes of the field, and refused when an entry already has it (ASCII
+// Names are typed as NameCodec::parse reads them and written in the options'
+// names, the library's encoding. A new name in a slide library follows the
+// build's rules: ASCII letters made upper case, cut between characters to
+// the 32 bytes of the field, and refused when an entry already has it (ASCII
 // letters in either case, as readers find entries). In an image library a
 // name is cut to 255 bytes and refused when an entry has it exactly, case
 // included. Entries are picked with NAME, =NAME or #N (EntrySelector);
-// deleting and moving also take patterns (parseEntryPattern).
-
-/// How long a change waits for the lock of its library: 60 seconds unless set.
-/// \since 1.0
-LVIMAGES_EXPORT int libraryLockWaitMilliseconds();
-/// Sets how long every later change of this process waits for the lock of
-/// its library.
-/// \since 1.0
-LVIMAGES_EXPORT void setLibraryLockWaitMilliseconds(int milliseconds);
+// deleting and moving also take patterns (parseEntryPattern). A library that
+// does not exist, is a directory or is neither kind is refused.
 
 /// The bytes a typed name is stored as when it is new in a library of the
 /// kind given (the rules above); none when it is empty or the encoding cannot
 /// write it, with why in *error. Longer than what a person typed once parsed,
 /// it was cut to fit.
 /// \since 1.0
-LVIMAGES_EXPORT std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed,
-                                                          const NameCodec &names, QString *error);
+[[nodiscard]] LVIMAGES_EXPORT std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed,
+                                                                        const NameCodec &names, QString *error);
 
 /// One entry to add: the whole of file, stored under name (typed form).
 /// \since 1.0
@@ -215,40 +217,48 @@ enum class ExistingName {
 
 /// Adds entries in the order given, so that the first stands at position
 /// (from 1; 0, or past the end, appends them). Nothing is added unless all
-/// can be.
-/// \since 1.0
-LVIMAGES_EXPORT bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries,
-                                       int position, const NameCodec &names, ExistingName existing,
-                                       QString *error);
+/// can be: refused are no entries, a negative position, a name the encoding
+/// cannot write, two entries stored under one name, a file that is the
+/// library itself or is no file (in a slide library: no slide), and a name
+/// an entry has already unless existing says to replace its data.
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool addLibraryEntries(const QString &library,
+                                                     const std::vector<NewLibraryEntry> &entries, int position,
+                                                     const ChangeOptions &options, ExistingName existing,
+                                                     QString *error);
 /// Replaces the data of the entry typed picks with the whole of file, keeping
 /// its name and place; type, when given, becomes its image type (an image
-/// library's entry keeps its own otherwise).
-/// \since 1.0
-LVIMAGES_EXPORT bool replaceLibraryEntry(const QString &library, const QString &typed, const QString &file,
-                                         std::optional<ImageType> type, const NameCodec &names,
-                                         QString *error);
+/// library's entry keeps its own otherwise; a slide library takes slides
+/// only).
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool replaceLibraryEntry(const QString &library, const QString &typed,
+                                                       const QString &file, std::optional<ImageType> type,
+                                                       const ChangeOptions &options, QString *error);
 /// Removes every entry pattern picks (a pattern, or NAME, =NAME, \#N for the
-/// first entry they pick); the stored names removed go to *deleted, in
-/// directory order.
-/// \since 1.0
-LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QString &pattern,
-                                          const NameCodec &names, std::vector<QByteArray> *deleted,
-                                          QString *error);
+/// first entry they pick; in an image library NAME matches exactly, case
+/// included). The stored names removed, in directory order; none when
+/// pattern picks nothing or the library cannot be changed, with why in
+/// *error.
+/// \since 2.0 (the names removed returned; takes ChangeOptions)
+[[nodiscard]] LVIMAGES_EXPORT std::optional<std::vector<QByteArray>>
+deleteLibraryEntries(const QString &library, const QString &pattern, const ChangeOptions &options, QString *error);
 /// The same for every entry any of patterns picks, in one change: all of them
-/// go, or, when one picks nothing, none.
-/// \since 1.0
-LVIMAGES_EXPORT bool deleteLibraryEntries(const QString &library, const QStringList &patterns,
-                                          const NameCodec &names, std::vector<QByteArray> *deleted,
-                                          QString *error);
-/// Gives the entry typed picks the name newName.
-/// \since 1.0
-LVIMAGES_EXPORT bool renameLibraryEntry(const QString &library, const QString &typed, const QString &newName,
-                                        const NameCodec &names, QString *error);
+/// go, or, when one picks nothing (or none is given), none.
+/// \since 2.0 (the names removed returned; takes ChangeOptions)
+[[nodiscard]] LVIMAGES_EXPORT std::optional<std::vector<QByteArray>>
+deleteLibraryEntries(const QString &library, const QStringList &patterns, const ChangeOptions &options,
+                     QString *error);
+/// Gives the entry typed picks the name newName; refused when another entry
+/// has that name already (as the rules above compare names).
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool renameLibraryEntry(const QString &library, const QString &typed,
+                                                      const QString &newName, const ChangeOptions &options,
+                                                      QString *error);
 /// Moves the entries pattern picks, in their directory order, so that the
 /// first of them stands at position (from 1; past the end puts them last).
-/// \since 1.0
-LVIMAGES_EXPORT bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
-                                        const NameCodec &names, QString *error);
+/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
+[[nodiscard]] LVIMAGES_EXPORT bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
+                                                      const ChangeOptions &options, QString *error);
 
 } // namespace v2
 } // namespace lv

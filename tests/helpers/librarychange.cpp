@@ -41,11 +41,11 @@ int main(int argc, char *argv[])
         lv::NewLibraryEntry entry{arguments.at(2), arguments.at(3), lv::ImageType::Slide};
         if (listing->kind == lv::LibraryKind::ImageLibrary)
             entry.type = lv::ImageType::Bitmap;
-        changed = lv::addLibraryEntries(library, {entry}, 0, names, lv::ExistingName::Refused, &why);
+        changed = lv::addLibraryEntries(library, {entry}, 0, lv::ChangeOptions{names}, lv::ExistingName::Refused, &why);
     } else if (command == QLatin1String("delete")) {
-        changed = lv::deleteLibraryEntries(library, arguments.at(2), names, nullptr, &why);
+        changed = lv::deleteLibraryEntries(library, arguments.at(2), lv::ChangeOptions{names}, &why).has_value();
     } else {
-        changed = lv::renameLibraryEntry(library, arguments.at(2), arguments.at(3), names, &why);
+        changed = lv::renameLibraryEntry(library, arguments.at(2), arguments.at(3), lv::ChangeOptions{names}, &why);
     }
     if (!changed) {
         err << "librarychange: " << library << ": " << why << '\n';
