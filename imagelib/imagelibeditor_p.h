@@ -15,6 +15,12 @@ inline namespace v2 {
 bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,
                          QString *error);
 
+// Writes a new image library holding entries, in order, their names typed
+// and written in options.names (cut to fit); refuses to replace a file, and
+// takes the lock the library's changes will take.
+bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,
+                        const ChangeOptions &options, QString *error);
+
 } // namespace v2
 } // namespace lv
 

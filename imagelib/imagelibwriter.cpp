@@ -519,7 +519,14 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
     return deleteEveryEntry(library, first, notFound, lockWait, error).has_value();
 }
 
-bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
+// One entry of a library being made: its stored name and its data.
+struct CreatedEntry {
+    QByteArray storedForm;
+    QString dataFile;
+    ImageType type;
+};
+
+bool createLibrary(const QString &library, const std::vector<CreatedEntry> &entries,
                    std::chrono::milliseconds lockWait, QString *error)
 {
     const auto nothingThere = [&] {
@@ -537,23 +544,35 @@ bool createLibrary(const QString &library, const QByteArray &storedForm, const Q
         if (!lock->acquire(error) || !nothingThere())
             return false;
     }
-    QFile data(dataFile);
-    if (!openDataFile(data, error))
-        return false;
+    std::vector<std::unique_ptr<QFile>> data;
+    for (const CreatedEntry &entry : entries) {
+        // Made in place and then set, as the rewrite makes its own: each way
+        // of growing a vector is one more symbol the library would export.
+        data.emplace_back();
+        data.back() = std::make_unique<QFile>(entry.dataFile);
+        if (!openDataFile(*data.back(), error))
+            return false;
+    }
     QSaveFile out(library);
     if (!openReplacement(out, error))
         return false;
     ImageLibHeader header;
     std::memcpy(header.magic, kImageLibMagic, sizeof header.magic);
     qToLittleEndian(kImageLibVersion, header.version);
-    setHeaderCount(header, 1);
-    const ImageLibEntry entry = newEntry(storedForm, 1, uint32_t(data.size()), type);
-    if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
+    setHeaderCount(header, int32_t(entries.size()));
+    if (!writeAll(out, &header, sizeof header))
         return failBecause(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ImageLibEntry entry =
+            newEntry(entries[i].storedForm, int32_t(i + 1), uint32_t(data[i]->size()), entries[i].type);
+        if (!writeAll(out, &entry, sizeof entry))
+            return failBecause(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    }
     // Apart from the writes: a data file that cannot be read leaves out
     // without an error, and the reason would read "Unknown error".
-    if (!copyBytes(data, out, data.size()))
-        return failBecause(error, copyFailure(out));
+    for (const std::unique_ptr<QFile> &file : data)
+        if (!copyBytes(*file, out, file->size()))
+            return failBecause(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -640,20 +659,27 @@ std::optional<std::vector<QByteArray>> deleteImageEntries(const QString &library
                             QStringLiteral("no entry's name matches \"%1\"").arg(pattern), options.lockWait, error);
 }
 
-bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,
-                        QString *error)
-{
-    return checkArguments(library, name, error) && checkNewEntry(name, type, error)
-           && createLibrary(library, storedFormOf(name), dataFile, type, kDefaultLockWait, error);
-}
-
-bool createImageLibrary(const QString &library, const QString &typed, const QString &dataFile, ImageType type,
+bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,
                         const ChangeOptions &options, QString *error)
 {
-    if (!checkArguments(library, typed, error) || !checkNewType(type, error))
-        return false;
-    const std::optional<QByteArray> stored = typedStoredForm(typed, options.names, error);
-    return stored && createLibrary(library, *stored, dataFile, type, options.lockWait, error);
+    if (entries.empty())
+        return failBecause(error, QStringLiteral("no entry is given to add"));
+    std::vector<CreatedEntry> created;
+    for (const NewLibraryEntry &entry : entries) {
+        if (!checkArguments(library, entry.name, error) || !checkNewType(entry.type, error))
+            return false;
+        const std::optional<QByteArray> stored = typedStoredForm(entry.name, options.names, error);
+        if (!stored)
+            return false;
+        // Entries are found by their exact names: two alike would leave the
+        // second unreachable.
+        for (const CreatedEntry &earlier : created)
+            if (earlier.storedForm == *stored)
+                return failBecause(error, QStringLiteral("two of the entries added would be stored as \"%1\"")
+                                              .arg(options.names.display(*stored)));
+        created.push_back({*stored, entry.file, entry.type});
+    }
+    return createLibrary(library, created, options.lockWait, error);
 }
 
 bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,

@@ -192,6 +192,20 @@ std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed
     return name;
 }
 
+bool createLibrary(const QString &library, LibraryKind kind, const std::vector<NewLibraryEntry> &entries,
+                   const ChangeOptions &options, QString *error)
+{
+    switch (kind) {
+    case LibraryKind::ImageLibrary:
+        return createImageLibrary(library, entries, options, error);
+    case LibraryKind::SlideLibrary:
+        return failBecause(error, QStringLiteral("a slide library is made by building it from slide files"));
+    case LibraryKind::Neither:
+        break;
+    }
+    return failBecause(error, QStringLiteral("a library is either a slide library or an image library"));
+}
+
 bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries, int position,
                        const ChangeOptions &options, ExistingName existing, QString *error)
 {

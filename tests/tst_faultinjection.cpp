@@ -253,8 +253,9 @@ const WriterRow kWriters[] = {
      kImagesMoved},
     {"createImageLibrary", "new.ilb", QByteArray(),
      [](const QString &dir, QString *why) {
-         return int(lv::createImageLibrary(dir + QStringLiteral("/new.ilb"), QStringLiteral("d"),
-                                           dir + QStringLiteral("/data.bin"), lv::ImageType::Metafile, why));
+         return int(lv::createLibrary(dir + QStringLiteral("/new.ilb"), lv::LibraryKind::ImageLibrary,
+                                      {{QStringLiteral("d"), dir + QStringLiteral("/data.bin"), lv::ImageType::Metafile}},
+                                      localeChange(), why));
      },
      kImagesCreated},
 };

@@ -76,8 +76,9 @@ protected:
         ASSERT_TRUE(lv::buildSlideLibrary({door, twin}, path(QStringLiteral("twins.slb")), lv::ProgressSink(), nullptr));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("lib"))));
         ASSERT_TRUE(QFile::copy(path(QStringLiteral("plan.slb")), path(QStringLiteral("lib/DOOR.sld"))));
-        ASSERT_TRUE(lv::createImageLibrary(path(QStringLiteral("icons.ilb")), QStringLiteral("DOOR"), door,
-                                           lv::ImageType::Slide, nullptr));
+        ASSERT_TRUE(lv::createLibrary(path(QStringLiteral("icons.ilb")), lv::LibraryKind::ImageLibrary,
+                                      {{QStringLiteral("DOOR"), door, lv::ImageType::Slide}},
+                                      {lv::NameCodec(lv::localeEncoding())}, nullptr));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sub"))));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))));
         write(QStringLiteral("out/DOOR.sld"), "kept");

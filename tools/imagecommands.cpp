@@ -3,10 +3,7 @@
 // library, told from its content.
 #include "command.h"
 
-#include <QFile>
-
 #include <functional>
-
 #include <optional>
 
 namespace tool {
@@ -84,7 +81,12 @@ int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names,
 int commandCreate(const QCommandLineParser &parser)
 {
     const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
-    return changeWithFile(parser, names, lv::createImageLibrary);
+    return changeWithFile(parser, names,
+                          [](const QString &library, const QString &name, const QString &file, lv::ImageType type,
+                             const lv::ChangeOptions &options, QString *why) {
+                              return lv::createLibrary(library, lv::LibraryKind::ImageLibrary, {{name, file, type}},
+                                                       options, why);
+                          });
 }
 
 const QCommandLineOption kTypeOption(QStringLiteral("type"),

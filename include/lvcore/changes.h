@@ -120,13 +120,6 @@ LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
 /// locale's encoding.
 /// \since 1.0
 [[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
-/// Writes a new image library holding one entry, as addImageEntry() adds
-/// one; refuses to replace a file ("it already exists; a new library is never
-/// written over a file").
-/// \since 1.0
-[[nodiscard]] LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &name,
-                                                      const QString &dataFile, ImageType type, QString *error);
-
 /// As addImageEntry() with the name typed as NameCodec::parse() reads it and
 /// written in options.names, the library's encoding: a name it cannot write
 /// is refused, and a name longer than the field is cut between characters.
@@ -142,12 +135,6 @@ LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
 /// \since 2.0 (takes ChangeOptions in place of a NameCodec)
 [[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed,
                                                     const ChangeOptions &options, QString *error);
-/// As createImageLibrary(), the name typed and written as addImageEntry()
-/// with ChangeOptions writes it.
-/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
-[[nodiscard]] LVIMAGES_EXPORT bool createImageLibrary(const QString &library, const QString &typed,
-                                                      const QString &dataFile, ImageType type,
-                                                      const ChangeOptions &options, QString *error);
 /// Removes every entry whose name matches pattern (NameCodec::matchesPattern():
 /// "*" and "?", ASCII letters in either case) in one rewrite; a pattern
 /// without wildcards is deleteImageEntry()'s NAME, =NAME or \#N. The stored
@@ -214,6 +201,21 @@ enum class ExistingName {
     Refused,  ///< Adding a name an entry already has fails, nothing written.
     Replaced, ///< That entry's data is replaced, where it stands.
 };
+
+/// Writes a new library of the kind given holding entries, in order, at a
+/// path where no file is: an existing file, of any kind, is never replaced
+/// ("it already exists; a new library is never written over a file"). It
+/// takes the lock its changes will take, so that of two creations of one
+/// library the second finds the first's and refuses. Names are typed and
+/// written in options.names as an image library's changes write them (cut to
+/// 255 bytes); refused are no entries, an empty name, a name the encoding
+/// cannot write, two entries stored under one name, an unknown image type and
+/// a file that cannot be read or holds 4 GiB or more. A slide library is
+/// refused: it is made from slide files by buildSlideLibrary().
+/// \since 2.0 (in place of createImageLibrary())
+[[nodiscard]] LVIMAGES_EXPORT bool createLibrary(const QString &library, LibraryKind kind,
+                                                 const std::vector<NewLibraryEntry> &entries,
+                                                 const ChangeOptions &options, QString *error);
 
 /// Adds entries in the order given, so that the first stands at position
 /// (from 1; 0, or past the end, appends them). Nothing is added unless all
