@@ -25,7 +25,7 @@
 // kUnnamedLeftOverMilliseconds old.
 #include "LvImagesCore.h"
 #include "librarylock_p.h"
-#include "failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -35,7 +35,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -53,7 +52,6 @@ inline namespace v2 {
 
 namespace {
 
-constexpr int kDefaultWaitMilliseconds = 60 * 1000;
 // Long enough for any live change to have written its lock's lines.
 constexpr int kUnnamedLeftOverMilliseconds = 5 * 1000;
 // QLockFile's own takeover names its lock LOCK.rmlock, and a takeover of
@@ -65,10 +63,8 @@ constexpr int kRemovalLockDepth = 4;
 constexpr int kFirstPauseMilliseconds = 5;
 constexpr int kLongestPauseMilliseconds = 200;
 
-std::atomic<int> g_waitMilliseconds{kDefaultWaitMilliseconds};
-
 // A span in seconds as a person reads it: "60 s", "0.5 s".
-QString seconds(int milliseconds)
+QString seconds(qint64 milliseconds)
 {
     return QStringLiteral("%1 s").arg(QString::number(milliseconds / 1000.0, 'g', 10));
 }
@@ -143,25 +139,15 @@ bool removeLeftOver(const QString &path)
 
 } // namespace
 
-int libraryLockWaitMilliseconds()
-{
-    return g_waitMilliseconds.load();
-}
-
-void setLibraryLockWaitMilliseconds(int milliseconds)
-{
-    g_waitMilliseconds.store(std::max(milliseconds, 0));
-}
-
-LibraryLock::LibraryLock(const QString &canonicalLibraryPath)
-    : m_path(canonicalLibraryPath + QStringLiteral(".lock")), m_file(m_path)
+LibraryLock::LibraryLock(const QString &canonicalLibraryPath, std::chrono::milliseconds wait)
+    : m_path(canonicalLibraryPath + QStringLiteral(".lock")), m_wait(std::max<qint64>(wait.count(), 0)), m_file(m_path)
 {
     m_file.setStaleLockTime(0);
 }
 
 bool LibraryLock::acquire(QString *error)
 {
-    const int wait = libraryLockWaitMilliseconds();
+    const qint64 wait = m_wait;
     const QDeadlineTimer deadline(wait);
     int pause = kFirstPauseMilliseconds;
     bool lastTry = false;

@@ -6,6 +6,8 @@
 #include <QLockFile>
 #include <QString>
 
+#include <chrono>
+
 namespace lv {
 inline namespace v2 {
 
@@ -18,17 +20,17 @@ class LibraryLock
 {
 public:
     // The lock of the library whose canonical path is given: that path with
-    // ".lock" appended.
-    explicit LibraryLock(const QString &canonicalLibraryPath);
+    // ".lock" appended, waited for up to wait (none or less: one try).
+    LibraryLock(const QString &canonicalLibraryPath, std::chrono::milliseconds wait);
 
-    // Takes the lock, waiting up to libraryLockWaitMilliseconds() for another
-    // change to release it; a lock left by a process that is gone is taken
+    // Takes the lock, waiting for another change to release it; a lock left by a process that is gone is taken
     // over. On failure *error says why in one sentence, naming the process
     // that holds it. Released when the object goes.
     [[nodiscard]] bool acquire(QString *error);
 
 private:
     QString m_path; // of the lock file, which Qt 5's QLockFile does not tell
+    qint64 m_wait;  // milliseconds
     QLockFile m_file;
 };
 

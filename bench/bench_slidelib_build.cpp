@@ -81,7 +81,7 @@ void BM_BuildLibraryChecked(benchmark::State &state)
     const QString library = outputPath("checked.slb");
     const lv::NameCodec names(lv::localeEncoding());
     for (auto _ : state) {
-        if (!lv::buildSlideLibrary(files, library, names, lv::ProgressSink(), nullptr))
+        if (!lv::buildSlideLibrary(files, library, lv::ChangeOptions{names}, lv::ProgressSink(), nullptr))
             state.SkipWithError("the library was not built");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

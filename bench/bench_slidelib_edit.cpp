@@ -116,12 +116,12 @@ const lv::NameCodec &names()
 bool addSlide(const Workspace &space)
 {
     return lv::addLibraryEntries(space.library(), {{QStringLiteral("ADDED"), space.added()}},
-                                 space.entries() / 2 + 1, names(), lv::ExistingName::Refused, nullptr);
+                                 space.entries() / 2 + 1, lv::ChangeOptions{names()}, lv::ExistingName::Refused, nullptr);
 }
 
 bool deleteSlide(const Workspace &space)
 {
-    return lv::deleteLibraryEntries(space.library(), QStringLiteral("ADDED"), names(), nullptr, nullptr);
+    return lv::deleteLibraryEntries(space.library(), QStringLiteral("ADDED"), lv::ChangeOptions{names()}, nullptr).has_value();
 }
 
 // The baseline: the library copied once through one buffer with read(2) and

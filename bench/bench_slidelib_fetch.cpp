@@ -91,7 +91,7 @@ void BM_CoreFetchLast(benchmark::State &state)
     const Library &library = libraryOf(int(state.range(0)));
     for (auto _ : state) {
         C_SLD sld;
-        if (!lv::fetchLibrarySlide(library.path, library.lastName, sld.slide, nullptr))
+        if (!lv::fetchLibrarySlide(library.path, library.lastName, lv::NameEncoding::automatic(), &sld.slide, nullptr))
             state.SkipWithError("the last slide was not found");
         benchmark::DoNotOptimize(sld.slide.data);
     }
@@ -103,7 +103,7 @@ void BM_CoreFetchLastBig5(benchmark::State &state)
     const Library &library = libraryOf(int(state.range(0)), Names::Big5);
     for (auto _ : state) {
         C_SLD sld;
-        if (!lv::fetchLibrarySlide(library.path, library.lastName, sld.slide, nullptr))
+        if (!lv::fetchLibrarySlide(library.path, library.lastName, lv::NameEncoding::automatic(), &sld.slide, nullptr))
             state.SkipWithError("the last slide was not found");
         benchmark::DoNotOptimize(sld.slide.data);
     }

@@ -251,7 +251,7 @@ QImage coreSlidePicture(const QString &path, const lv::LibraryEntry &entry, QSiz
     QFile file(path);
     C_SLD slide;
     QString error;
-    if (!file.open(QIODevice::ReadOnly) || !lv::readLibrarySlide(file, entry, slide.slide, &error))
+    if (!file.open(QIODevice::ReadOnly) || !lv::readLibrarySlide(file, entry, &slide.slide, &error))
         return QImage();
     const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide.slide, size, Qt::black, &error);
     return picture ? picture->image : QImage();
@@ -270,13 +270,14 @@ void BM_CoreListingAndFirstSlide(benchmark::State &state)
     space.window().grab();
     const QSize shown = space.window().slideView()->displayedSize();
     for (auto _ : state) {
-        lv::LibraryListing listing;
         QString error;
-        if (!lv::readLibraryListingFile(space.library(), &listing, &error)) {
+        const std::optional<lv::LibraryListing> listing =
+            lv::readLibraryListingFile(space.library(), lv::NameEncoding::automatic(), &error);
+        if (!listing) {
             state.SkipWithError("listing not read");
             return;
         }
-        benchmark::DoNotOptimize(coreSlidePicture(space.library(), listing.entries.front(), shown));
+        benchmark::DoNotOptimize(coreSlidePicture(space.library(), listing->entries.front(), shown));
     }
     state.counters["shown_width"] = shown.width();
 }
@@ -289,12 +290,14 @@ void BM_CorePageOfThumbnails(benchmark::State &state)
     if (!ready)
         return;
     Fixture &space = *ready;
-    lv::LibraryListing listing;
     QString error;
-    if (!lv::readLibraryListingFile(space.library(), &listing, &error)) {
+    const std::optional<lv::LibraryListing> read =
+        lv::readLibraryListingFile(space.library(), lv::NameEncoding::automatic(), &error);
+    if (!read) {
         state.SkipWithError("listing not read");
         return;
     }
+    const lv::LibraryListing &listing = *read;
     space.window().openFile(space.library());
     space.window().grab();
     space.settle();

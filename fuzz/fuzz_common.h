@@ -290,7 +290,7 @@ inline void fetchEverywhere(const QString &path, const QString &name, bool slide
 
     C_SLD core;
     QString why;
-    if (lv::fetchLibrarySlide(path, name, core.slide, &why))
+    if (lv::fetchLibrarySlide(path, name, lv::NameEncoding::automatic(), &core.slide, &why))
         checks.require(core.IsValid(), "a slide fetched by the core holds a data block");
     else
         checks.require(isAllZero(core.slide), "a failed fetch by the core leaves the record empty");
@@ -306,23 +306,23 @@ inline void readListedEntries(const QString &path, const lv::LibraryListing &lis
     const int visited = qMin<int>(int(listing.entries.size()), kMaxEntriesVisited);
     for (int i = 0; i < visited; ++i) {
         const lv::LibraryEntry &entry = listing.entries[size_t(i)];
-        QByteArray bytes;
         QString why;
-        if (lv::readLibraryEntryBytes(file, entry, &bytes, &why))
-            checks.require(bytes.size() == entry.size, "an entry's bytes are read whole");
-        QImage bitmap;
-        if (entry.type == lv::ImageType::Bitmap && lv::readLibraryBitmap(file, entry, &bitmap, &why))
-            checks.require(!bitmap.isNull(), "a decoded bitmap is a picture");
+        if (const std::optional<QByteArray> bytes = lv::readLibraryEntryBytes(file, entry, &why))
+            checks.require(bytes->size() == entry.size, "an entry's bytes are read whole");
+        if (entry.type == lv::ImageType::Bitmap)
+            if (const std::optional<QImage> bitmap = lv::readLibraryBitmap(file, entry, &why))
+                checks.require(!bitmap->isNull(), "a decoded bitmap is a picture");
         C_SLD holder;
-        if (lv::readLibrarySlide(file, entry, holder.slide, &why))
+        if (lv::readLibrarySlide(file, entry, &holder.slide, &why))
             checks.require(holder.slide.dataLength == entry.size - SlideFormat::kHeaderSize,
                            "a library slide is read whole");
         else
             checks.require(isAllZero(holder.slide), "a failed library slide read leaves the record empty");
-        const int typedBack = lv::findLibraryEntry(listing, QLatin1Char('=') + lv::libraryEntryName(entry));
-        checks.require(typedBack >= 0 && typedBack <= i && listing.entries[size_t(typedBack)].name == entry.name,
+        const std::optional<int> typedBack =
+            lv::findLibraryEntry(listing, QLatin1Char('=') + lv::libraryEntryName(entry), &why);
+        checks.require(typedBack && *typedBack <= i && listing.entries[size_t(*typedBack)].name == entry.name,
                        "a name as shown, typed back, finds the first entry of exactly its bytes");
-        checks.require(lv::findLibraryEntry(listing, QStringLiteral("#%1").arg(i + 1)) == i,
+        checks.require(lv::findLibraryEntry(listing, QStringLiteral("#%1").arg(i + 1), &why) == i,
                        "an entry is found by its position");
     }
 }
@@ -359,9 +359,10 @@ inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scra
     }
     DelEntryLibList(&head);
 
-    lv::LibraryListing listing;
     QString why;
-    const bool haveListing = lv::readLibraryListingFile(path, &listing, &why);
+    const std::optional<lv::LibraryListing> read = lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), &why);
+    const bool haveListing = read.has_value();
+    const lv::LibraryListing listing = read.value_or(lv::LibraryListing());
     if (type == 4) {
         checks.require(haveListing && listing.kind == lv::LibraryKind::SlideLibrary, "a slide library has a listing");
         checks.require(listed ? nodes == int(listing.entries.size()) : listing.entries.empty(),
@@ -396,13 +397,14 @@ inline int hostIndex(const lv::LibraryListing &listing, const QString &name)
 inline bool coreDecodes(const QString &path, const QString &name, const QImage &picture)
 {
     QFile file(path);
-    lv::LibraryListing listing;
-    QImage decoded;
-    if (!file.open(QIODevice::ReadOnly) || !lv::readLibraryListing(file, &listing, nullptr))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    const int index = hostIndex(listing, name);
-    return index >= 0 && lv::readLibraryBitmap(file, listing.entries[size_t(index)], &decoded, nullptr)
-           && QPixmap::fromImage(decoded).toImage() == picture;
+    const std::optional<lv::LibraryListing> listing = lv::readLibraryListing(file, lv::NameEncoding::automatic(), nullptr);
+    const int index = listing ? hostIndex(*listing, name) : -1;
+    if (index < 0)
+        return false;
+    const std::optional<QImage> decoded = lv::readLibraryBitmap(file, listing->entries[size_t(index)], nullptr);
+    return decoded && QPixmap::fromImage(*decoded).toImage() == picture;
 }
 
 // One entry through the image library's own retrievals: as a slide record,
@@ -452,9 +454,10 @@ inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scra
     if (path.isEmpty())
         return checks.broken();
     const int type = LVLB_GetLibraryType(CLvString(path));
-    lv::LibraryListing listing;
     QString why;
-    const bool haveListing = lv::readLibraryListingFile(path, &listing, &why);
+    const std::optional<lv::LibraryListing> read = lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), &why);
+    const bool haveListing = read.has_value();
+    const lv::LibraryListing listing = read.value_or(lv::LibraryListing());
     QStringList names;
     if (haveListing) {
         const int visited = qMin<int>(int(listing.entries.size()), kMaxEntriesVisited);
@@ -489,11 +492,7 @@ inline QString addedEntryName()
 
 inline lv::LibraryListing listingOf(const QString &path)
 {
-    lv::LibraryListing listing;
-    QString why;
-    if (!lv::readLibraryListingFile(path, &listing, &why))
-        listing.entries.clear();
-    return listing;
+    return lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), nullptr).value_or(lv::LibraryListing());
 }
 
 inline bool sameEntries(const std::vector<lv::LibraryEntry> &a, const std::vector<lv::LibraryEntry> &b)
@@ -535,10 +534,8 @@ inline std::string editImageLibrary(const QByteArray &bytes, const Scratch &scra
         checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
                        "adding appends one entry and keeps the others");
         QFile grownFile(path);
-        QByteArray block;
-        QString why;
         checks.require(!grown.entries.empty() && grownFile.open(QIODevice::ReadOnly)
-                           && lv::readLibraryEntryBytes(grownFile, grown.entries.back(), &block, &why) && block == added,
+                           && lv::readLibraryEntryBytes(grownFile, grown.entries.back(), nullptr) == added,
                        "the added entry holds the data file");
         const int deleteAdded = CLvImages::LVLB_DelImageLib(path, addedEntryName());
         checks.require(deleteAdded == 1, "an entry just added can be deleted");
@@ -603,7 +600,7 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
     };
 
     QString why;
-    const bool addDone = lv::addLibraryEntries(path, {{addedEntryName(), dataFile}}, 1, names,
+    const bool addDone = lv::addLibraryEntries(path, {{addedEntryName(), dataFile}}, 1, lv::ChangeOptions{names},
                                                lv::ExistingName::Refused, &why);
     if (changed(addDone, bytes, "a failed add leaves the library's bytes as they were")) {
         const lv::LibraryListing grown = listingOf(path);
@@ -612,7 +609,7 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         checks.require(grown.entries.size() == before.entries.size() + 1 && sameEntries(old, before.entries),
                        "adding puts one entry first and keeps the others");
         const QByteArray withAdded = fileBytes(path);
-        const bool deleted = lv::deleteLibraryEntries(path, QStringLiteral("#1"), names, nullptr, &why);
+        const bool deleted = lv::deleteLibraryEntries(path, QStringLiteral("#1"), lv::ChangeOptions{names}, &why).has_value();
         checks.require(changed(deleted, withAdded, "a failed delete leaves the library's bytes as they were"),
                        "an entry just added can be deleted");
         checks.require(sameEntries(listingOf(path).entries, before.entries), "deleting an added entry keeps the others");
@@ -626,16 +623,16 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
         return checks.broken();
     const QByteArray unmoved = fileBytes(path);
     const QString last = QStringLiteral("#%1").arg(count);
-    if (changed(lv::moveLibraryEntries(path, last, 1, names, &why), unmoved,
+    if (changed(lv::moveLibraryEntries(path, last, 1, lv::ChangeOptions{names}, &why), unmoved,
                 "a failed move leaves the library's bytes as they were")) {
         const QByteArray moved = fileBytes(path);
-        if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, names, &why), moved,
+        if (changed(lv::moveLibraryEntries(path, QStringLiteral("#1"), count, lv::ChangeOptions{names}, &why), moved,
                     "a failed move leaves the library's bytes as they were")
             && changeUndoesExactly(unmoved, beforeMove))
             checks.require(fileBytes(path) == unmoved, "moving an entry and back gives the library back");
     }
     const QByteArray unrenamed = fileBytes(path);
-    if (changed(lv::renameLibraryEntry(path, QStringLiteral("#1"), QStringLiteral("fuzz-renamed"), names, &why),
+    if (changed(lv::renameLibraryEntry(path, QStringLiteral("#1"), QStringLiteral("fuzz-renamed"), lv::ChangeOptions{names}, &why),
                 unrenamed, "a failed rename leaves the library's bytes as they were")) {
         const lv::LibraryListing renamed = listingOf(path);
         checks.require(!renamed.entries.empty() && renamed.entries.front().name == "FUZZ-RENAMED",

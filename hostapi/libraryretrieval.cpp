@@ -138,10 +138,10 @@ int CLvImages::LVLB_DrawBMPFromILB(QPixmap &pixmap, QString libraryName, QString
     // Bytes the decoder cannot read, or a picture past the core's bound, leave
     // the pixmap as it was and answer 0, so that a caller learns of the
     // failure from the result.
-    QImage bitmap;
-    if (!lv::readLibraryBitmap(file, entry, &bitmap, nullptr))
+    std::optional<QImage> bitmap = lv::readLibraryBitmap(file, entry, nullptr);
+    if (!bitmap)
         return 0;
-    QPixmap decoded = QPixmap::fromImage(std::move(bitmap));
+    QPixmap decoded = QPixmap::fromImage(std::move(*bitmap));
     if (decoded.isNull())
         return 0;
     pixmap = decoded;

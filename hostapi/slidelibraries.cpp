@@ -6,6 +6,9 @@
 // The chain of nodes and the one-pass location of an entry are the slide
 // library reader's own; the core API offers listings instead.
 #include "slidelib/slidelibdirectory_p.h"
+// The first pass of the host's two-pass build fills the host's own chain of
+// nodes, which only the host interface hands out.
+#include "slidelib/preparation_p.h"
 // The host's names are matched as every lookup matches them.
 #include "base/entryname_p.h"
 // The host's path spelling, as every host entry point takes it.
@@ -15,12 +18,15 @@
 
 namespace {
 
-// The host's callback takes a code, the message and an always-null pointer.
+// The host's callback takes a code, the message and an always-null pointer;
+// the code is 0 for a refusal, else 1.
 lv::ProgressSink progressToHost(LvProgressCallback callback)
 {
     if (!callback)
         return {};
-    return [callback](const lv::BuildProgress &report) { callback(report.hostCode(), report.message, nullptr); };
+    return [callback](const lv::BuildProgress &report) {
+        callback(report.kind == lv::BuildProgress::Kind::Refused ? 0 : 1, report.message, nullptr);
+    };
 }
 
 } // namespace
@@ -51,7 +57,7 @@ int DelEntryLibList(ImageList *head)
 bool PrepareSlidesImageList(QStringList files, ImageList &head, int &entryCount,
                             LvProgressCallback callback)
 {
-    return lv::prepareSlideList(files, head, entryCount, progressToHost(callback), nullptr, nullptr);
+    return lv::prepareSlideList(files, head, entryCount, progressToHost(callback), nullptr);
 }
 
 int CLvImages::createSlideLibrary(QStringList files, QString libraryName, LvProgressCallback callback)

@@ -7,12 +7,19 @@
 namespace lv {
 inline namespace v2 {
 
-// Makes the backup, reads the directory (its names in names), asks planner for the new one and
-// writes the library it describes beside the old one, renamed over it once
-// whole. A library with no entries (count 0) is taken. False leaves the
-// library as it was, with why in *error.
-bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+// Takes the library's lock (waiting up to options.lockWait), makes the
+// backup, reads the directory (its names in options.names), asks planner for
+// the new one and writes the library it describes beside the old one,
+// renamed over it once whole. A library with no entries (count 0) is taken.
+// False leaves the library as it was, with why in *error.
+bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,
                          QString *error);
+
+// Writes a new image library holding entries, in order, their names typed
+// and written in options.names (cut to fit); refuses to replace a file, and
+// takes the lock the library's changes will take.
+bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,
+                        const ChangeOptions &options, QString *error);
 
 } // namespace v2
 } // namespace lv

@@ -16,9 +16,9 @@
 #include "imagelibformat_p.h"
 #include "imagelibeditor_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,11 +205,11 @@ struct Change {
     Backup backup;
     QFile source;
 
-    [[nodiscard]] bool begin(const QString &library, QString *error)
+    [[nodiscard]] bool begin(const QString &library, std::chrono::milliseconds lockWait, QString *error)
     {
         if (!resolveLibrary(library, &paths, error))
             return false;
-        lock.emplace(paths.canonical);
+        lock.emplace(paths.canonical, lockWait);
         if (!lock->acquire(error) || !backup.make(paths, error))
             return false;
         source.setFileName(backup.path());
@@ -438,11 +438,11 @@ bool ImageLibraryRewrite::copyBlocks(QSaveFile &out)
     return copied && (trailing == 0 || copyOld(out, m_dataStart + m_blocks, trailing));
 }
 
-bool rewriteImageLibraryAs(const QString &library, QTextCodec *names, const LibraryPlanner &planner,
-                           EmptyLibrary empty, QString *error)
+bool rewriteImageLibraryAs(const QString &library, QTextCodec *names, std::chrono::milliseconds lockWait,
+                           const LibraryPlanner &planner, EmptyLibrary empty, QString *error)
 {
     Change change;
-    if (!change.begin(library, error))
+    if (!change.begin(library, lockWait, error))
         return false;
     ImageLibraryRewrite rewrite(change, error);
     if (!rewrite.read(empty, names))
@@ -462,7 +462,7 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
 
 // Adds the entry whose stored form is given; name is how messages call it.
 bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
-              ImageType type, QString *error, EmptyLibrary empty = EmptyLibrary::Refused)
+              ImageType type, std::chrono::milliseconds lockWait, EmptyLibrary empty, QString *error)
 {
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
         for (const LibraryEntry &entry : listing.entries)
@@ -476,14 +476,16 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
         entries->push_back(added);
         return true;
     };
-    return rewriteImageLibraryAs(library, nullptr, plan, empty, error);
+    return rewriteImageLibraryAs(library, nullptr, lockWait, plan, empty, error);
 }
 
 // Removes every entry that picks answers true for, given its index and
-// stored name, in one rewrite; notFound is the sentence when none does. The
-// stored names removed go to *removedNames.
-bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
-                      const QString &notFound, std::vector<QByteArray> *removedNames, QString *error)
+// stored name, in one rewrite; notFound is the sentence when none does.
+// Answers the stored names removed.
+std::optional<std::vector<QByteArray>> deleteEveryEntry(const QString &library,
+                                                        const std::function<bool(int32_t, const QByteArray &)> &picks,
+                                                        const QString &notFound, std::chrono::milliseconds lockWait,
+                                                        QString *error)
 {
     std::vector<QByteArray> removed;
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
@@ -498,16 +500,14 @@ bool deleteEveryEntry(const QString &library, const std::function<bool(int32_t, 
         }
         return !removed.empty() || failBecause(why, notFound);
     };
-    if (!rewriteImageLibraryAs(library, nullptr, plan, EmptyLibrary::Refused, error))
-        return false;
-    if (removedNames)
-        removedNames->insert(removedNames->end(), removed.begin(), removed.end());
-    return true;
+    if (!rewriteImageLibraryAs(library, nullptr, lockWait, plan, EmptyLibrary::Refused, error))
+        return std::nullopt;
+    return removed;
 }
 
 // Removes the first entry that picks answers true for.
 bool deleteEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
-                 const QString &notFound, QString *error)
+                 const QString &notFound, std::chrono::milliseconds lockWait, QString *error)
 {
     bool taken = false;
     const auto first = [&](int32_t index, const QByteArray &stored) {
@@ -516,11 +516,18 @@ bool deleteEntry(const QString &library, const std::function<bool(int32_t, const
         taken = true;
         return true;
     };
-    return deleteEveryEntry(library, first, notFound, nullptr, error);
+    return deleteEveryEntry(library, first, notFound, lockWait, error).has_value();
 }
 
-bool createLibrary(const QString &library, const QByteArray &storedForm, const QString &dataFile, ImageType type,
-                   QString *error)
+// One entry of a library being made: its stored name and its data.
+struct CreatedEntry {
+    QByteArray storedForm;
+    QString dataFile;
+    ImageType type;
+};
+
+bool createLibrary(const QString &library, const std::vector<CreatedEntry> &entries,
+                   std::chrono::milliseconds lockWait, QString *error)
 {
     const auto nothingThere = [&] {
         return !(QFileInfo::exists(library) || QFileInfo(library).isSymLink())
@@ -533,27 +540,39 @@ bool createLibrary(const QString &library, const QByteArray &storedForm, const Q
     const QString target = libraryLockTarget(library);
     std::optional<LibraryLock> lock;
     if (!target.isEmpty()) {
-        lock.emplace(target);
+        lock.emplace(target, lockWait);
         if (!lock->acquire(error) || !nothingThere())
             return false;
     }
-    QFile data(dataFile);
-    if (!openDataFile(data, error))
-        return false;
+    std::vector<std::unique_ptr<QFile>> data;
+    for (const CreatedEntry &entry : entries) {
+        // Made in place and then set, as the rewrite makes its own: each way
+        // of growing a vector is one more symbol the library would export.
+        data.emplace_back();
+        data.back() = std::make_unique<QFile>(entry.dataFile);
+        if (!openDataFile(*data.back(), error))
+            return false;
+    }
     QSaveFile out(library);
     if (!openReplacement(out, error))
         return false;
     ImageLibHeader header;
     std::memcpy(header.magic, kImageLibMagic, sizeof header.magic);
     qToLittleEndian(kImageLibVersion, header.version);
-    setHeaderCount(header, 1);
-    const ImageLibEntry entry = newEntry(storedForm, 1, uint32_t(data.size()), type);
-    if (!writeAll(out, &header, sizeof header) || !writeAll(out, &entry, sizeof entry))
+    setHeaderCount(header, int32_t(entries.size()));
+    if (!writeAll(out, &header, sizeof header))
         return failBecause(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ImageLibEntry entry =
+            newEntry(entries[i].storedForm, int32_t(i + 1), uint32_t(data[i]->size()), entries[i].type);
+        if (!writeAll(out, &entry, sizeof entry))
+            return failBecause(error, kWriteFailed + QStringLiteral(": ") + out.errorString());
+    }
     // Apart from the writes: a data file that cannot be read leaves out
     // without an error, and the reason would read "Unknown error".
-    if (!copyBytes(data, out, data.size()))
-        return failBecause(error, copyFailure(out));
+    for (const std::unique_ptr<QFile> &file : data)
+        if (!copyBytes(*file, out, file->size()))
+            return failBecause(error, copyFailure(out));
     return commit(out, error);
 }
 
@@ -578,16 +597,18 @@ bool addImageEntry(const QString &library, const QString &name, const QString &d
                    QString *error)
 {
     return checkArguments(library, name, error) && checkNewEntry(name, type, error)
-           && addEntry(library, storedFormOf(name), name, dataFile, type, error);
+           && addEntry(library, storedFormOf(name), name, dataFile, type, kDefaultLockWait, EmptyLibrary::Refused,
+                       error);
 }
 
-bool addImageEntry(const QString &library, const QString &typed, const NameCodec &names, const QString &dataFile,
-                   ImageType type, QString *error)
+bool addImageEntry(const QString &library, const QString &typed, const QString &dataFile, ImageType type,
+                   const ChangeOptions &options, QString *error)
 {
     if (!checkArguments(library, typed, error) || !checkNewType(type, error))
         return false;
-    const std::optional<QByteArray> stored = typedStoredForm(typed, names, error);
-    return stored && addEntry(library, *stored, typed, dataFile, type, error, EmptyLibrary::Accepted);
+    const std::optional<QByteArray> stored = typedStoredForm(typed, options.names, error);
+    return stored
+           && addEntry(library, *stored, typed, dataFile, type, options.lockWait, EmptyLibrary::Accepted, error);
 }
 
 bool deleteImageEntry(const QString &library, const QString &name, QString *error)
@@ -596,11 +617,12 @@ bool deleteImageEntry(const QString &library, const QString &name, QString *erro
         return false;
     const QByteArray storedForm = storedFormOf(name);
     return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == storedForm; },
-                       exactNotFound(name), error);
+                       exactNotFound(name), kDefaultLockWait, error);
 }
 
-bool deleteImageEntry(const QString &library, const QString &typed, const NameCodec &names, QString *error)
+bool deleteImageEntry(const QString &library, const QString &typed, const ChangeOptions &options, QString *error)
 {
+    const NameCodec &names = options.names;
     if (!checkArguments(library, typed, error))
         return false;
     const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, error);
@@ -608,51 +630,63 @@ bool deleteImageEntry(const QString &library, const QString &typed, const NameCo
         return false;
     if (selector->kind == EntrySelector::Kind::Position)
         return deleteEntry(library, [&](int32_t index, const QByteArray &) { return index == selector->position - 1; },
-                           QStringLiteral("it has no entry #%1").arg(selector->position), error);
+                           QStringLiteral("it has no entry #%1").arg(selector->position), options.lockWait, error);
     if (!selector->name)
         return failBecause(error, QStringLiteral("it has no entry named \"%1\" (its names are in %2: %3)")
                                       .arg(typed, names.name(), selector->unwritableWhy));
     return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
-                       exactNotFound(typed), error);
+                       exactNotFound(typed), options.lockWait, error);
 }
 
-bool deleteImageEntries(const QString &library, const QString &pattern, const NameCodec &names,
-                        std::vector<QByteArray> *deleted, QString *error)
+std::optional<std::vector<QByteArray>> deleteImageEntries(const QString &library, const QString &pattern,
+                                                          const ChangeOptions &options, QString *error)
 {
+    const NameCodec &names = options.names;
     if (!checkArguments(library, pattern, error))
-        return false;
+        return std::nullopt;
     const std::optional<EntrySelector> selector = parseEntryPattern(pattern, names, error);
     if (!selector)
-        return false;
-    if (selector->kind != EntrySelector::Kind::Pattern)
-        return deleteImageEntry(library, pattern, names, error);
+        return std::nullopt;
+    if (selector->kind != EntrySelector::Kind::Pattern) {
+        if (!deleteImageEntry(library, pattern, options, error))
+            return std::nullopt;
+        return std::vector<QByteArray>();
+    }
     if (!selector->name)
-        return failBecause(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
-                                      .arg(pattern, names.name(), selector->unwritableWhy));
+        return nothingBecause(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
+                                         .arg(pattern, names.name(), selector->unwritableWhy));
     return deleteEveryEntry(library, [&](int32_t, const QByteArray &stored) { return names.matchesPattern(stored, pattern); },
-                            QStringLiteral("no entry's name matches \"%1\"").arg(pattern), deleted, error);
+                            QStringLiteral("no entry's name matches \"%1\"").arg(pattern), options.lockWait, error);
 }
 
-bool createImageLibrary(const QString &library, const QString &name, const QString &dataFile, ImageType type,
-                        QString *error)
+bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,
+                        const ChangeOptions &options, QString *error)
 {
-    return checkArguments(library, name, error) && checkNewEntry(name, type, error)
-           && createLibrary(library, storedFormOf(name), dataFile, type, error);
+    if (entries.empty())
+        return failBecause(error, QStringLiteral("no entry is given to add"));
+    std::vector<CreatedEntry> created;
+    for (const NewLibraryEntry &entry : entries) {
+        if (!checkArguments(library, entry.name, error) || !checkNewType(entry.type, error))
+            return false;
+        const std::optional<QByteArray> stored = typedStoredForm(entry.name, options.names, error);
+        if (!stored)
+            return false;
+        // Entries are found by their exact names: two alike would leave the
+        // second unreachable.
+        for (const CreatedEntry &earlier : created)
+            if (earlier.storedForm == *stored)
+                return failBecause(error, QStringLiteral("two of the entries added would be stored as \"%1\"")
+                                              .arg(options.names.display(*stored)));
+        created.push_back({*stored, entry.file, entry.type});
+    }
+    return createLibrary(library, created, options.lockWait, error);
 }
 
-bool createImageLibrary(const QString &library, const QString &typed, const NameCodec &names,
-                        const QString &dataFile, ImageType type, QString *error)
-{
-    if (!checkArguments(library, typed, error) || !checkNewType(type, error))
-        return false;
-    const std::optional<QByteArray> stored = typedStoredForm(typed, names, error);
-    return stored && createLibrary(library, *stored, dataFile, type, error);
-}
-
-bool rewriteImageLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,
                          QString *error)
 {
-    return rewriteImageLibraryAs(library, names.codec(), planner, EmptyLibrary::Accepted, error);
+    return rewriteImageLibraryAs(library, options.names.codec(), options.lockWait, planner, EmptyLibrary::Accepted,
+                                 error);
 }
 
 } // namespace v2

@@ -2,7 +2,7 @@
 // the listing and location of entries for the core.
 #include "LvImagesCore.h"
 #include "imagelibdirectory_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 #include "base/entryname_p.h"
 
 namespace lv {

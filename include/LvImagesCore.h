@@ -14,7 +14,6 @@
 #include "lvcore/libraries.h"
 #include "lvcore/drawing.h"
 #include "lvcore/changes.h"
-#include "lvcore/files.h"
 
 /// The library's C++ API: slides, slide libraries and image libraries.
 ///

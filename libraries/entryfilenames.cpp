@@ -2,6 +2,7 @@
 // program that writes them out, so that extract, render and the viewer agree;
 // and the plan of an extraction, which extract and the viewer carry out.
 #include "LvImagesCore.h"
+#include "fileio/files.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,17 +40,6 @@ QString libraryEntryFileName(const LibraryListing &listing, const LibraryEntry &
     return libraryEntryFileStem(listing, entry) + QLatin1Char('.') + extension;
 }
 
-QString distinctFileName(const QString &name, int index, QSet<QString> &taken)
-{
-    QString candidate = name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    for (QString mark = QStringLiteral("~%1").arg(index + 1); taken.contains(candidate.toLower());
-         mark.prepend(QLatin1Char('~')))
-        candidate = name.left(dot) + mark + name.mid(dot);
-    taken.insert(candidate.toLower());
-    return candidate;
-}
-
 ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing, const std::vector<int> &indexes,
                               const QString &directory)
 {
@@ -59,16 +49,17 @@ ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
         const LibraryEntry &entry = listing.entries.at(size_t(index));
         // Only a bitmap's bytes are needed to name it (its format gives the
         // extension); every other entry is checked against the file alone.
-        QByteArray bytes;
         QString why;
-        const bool readable = entry.type == ImageType::Bitmap ? readLibraryEntryBytes(library, entry, &bytes, &why)
-                                                              : checkLibraryEntry(entry, library.size(), &why);
-        if (!readable) {
+        const std::optional<QByteArray> bytes =
+            entry.type == ImageType::Bitmap                  ? readLibraryEntryBytes(library, entry, &why)
+            : checkLibraryEntry(entry, library.size(), &why) ? std::optional<QByteArray>(QByteArray())
+                                                             : std::nullopt;
+        if (!bytes) {
             if (plan.failed++ == 0)
                 plan.firstFailure = why;
             continue;
         }
-        const QString ownName = libraryEntryFileName(listing, entry, bytes);
+        const QString ownName = libraryEntryFileName(listing, entry, *bytes);
         const QString name = distinctFileName(ownName, index, taken);
         plan.files.push_back({index, QDir(directory).filePath(name), ownName});
     }

@@ -3,7 +3,7 @@
 // by a format Qt reads, a slide by its header. Files are peeked at, never
 // consumed, and nothing is decoded but a slide's header and records.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide is recognised by its header, and checked by reading it whole.
 #include "slides/slideformat_p.h"
 
@@ -23,11 +23,11 @@ constexpr uint32_t kPlaceableMetafileKey = 0x9ac6cdd7;
 
 } // namespace
 
-std::optional<ImageType> guessImageType(const QString &dataFile)
+std::optional<ImageType> guessImageType(const QString &dataFile, QString *error)
 {
     QFile file(dataFile);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     const QByteArray head = file.peek(kSlideHeaderSize);
     if (head.size() >= 4 && qFromLittleEndian<uint32_t>(head.constData()) == kPlaceableMetafileKey)
         return ImageType::Metafile;
@@ -39,7 +39,7 @@ std::optional<ImageType> guessImageType(const QString &dataFile)
     if (head.size() == kSlideHeaderSize
         && isKnownTestNumber(qFromLittleEndian<uint16_t>(head.constData() + offsetof(SlideStruct, testNumber))))
         return ImageType::Slide;
-    return std::nullopt;
+    return nothingBecause(error, QStringLiteral("its kind of image cannot be told from its content"));
 }
 
 namespace {

@@ -3,7 +3,7 @@
 // contact sheet, with the bound on a picture's size; and a bitmap fitted into
 // the place a slide would take.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A bitmap's picture is made and filled as a slide's is.
 #include "slides/slidefit_p.h"
 
@@ -129,41 +129,40 @@ QImage clearedPicture(QSize size, QImage::Format format)
 
 // Every bitmap entry is decoded here, for the host's entry points and the
 // core's callers alike, so that the bound on its size holds on every path.
-bool readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QImage *bitmap, QString *error)
+std::optional<QImage> readLibraryBitmap(QIODevice &device, const LibraryEntry &entry, QString *error)
 {
-    QByteArray bytes;
-    if (!readLibraryEntryBytes(device, entry, &bytes, error))
-        return false;
+    std::optional<QByteArray> bytes = readLibraryEntryBytes(device, entry, error);
+    if (!bytes)
+        return std::nullopt;
     const QString name = libraryEntryName(entry);
-    const QSize xbm = xbmHeaderSize(bytes);
+    const QSize xbm = xbmHeaderSize(*bytes);
     if (xbm.isValid() && !withinBound(name, "xbm", xbm, error))
-        return false;
-    QBuffer buffer(&bytes);
+        return std::nullopt;
+    QBuffer buffer(&*bytes);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format.isEmpty())
-        return failBecause(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
-                                                 "reads").arg(name));
+        return nothingBecause(error, QStringLiteral("its entry \"%1\" is not a picture in any format this system "
+                                                    "reads").arg(name));
     // A picture is made only once its size is known to be within bounds: the
     // same reader then decodes it.
-    const QSize size = claimedPictureSize(reader, format, bytes);
+    const QSize size = claimedPictureSize(reader, format, *bytes);
     if (!withinBound(name, format, size, error))
-        return false;
+        return std::nullopt;
+    QImage bitmap;
     const uchar *cleared = nullptr;
     if (format == "bmp") {
-        *bitmap = clearedPicture(size, reader.imageFormat());
-        cleared = bitmap->constBits();
+        bitmap = clearedPicture(size, reader.imageFormat());
+        cleared = bitmap.constBits();
     }
-    if (!reader.read(bitmap))
-        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
-                                      .arg(name, reader.errorString()));
+    if (!reader.read(&bitmap))
+        return nothingBecause(error, QStringLiteral("its entry \"%1\" cannot be decoded: %2")
+                                         .arg(name, reader.errorString()));
     // A reader that made a picture of its own after all is not trusted.
-    if (format == "bmp" && (!cleared || bitmap->constBits() != cleared)) {
-        *bitmap = QImage();
-        return failBecause(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
-                                      .arg(name));
-    }
-    return true;
+    if (format == "bmp" && (!cleared || bitmap.constBits() != cleared))
+        return nothingBecause(error, QStringLiteral("its entry \"%1\" (bmp) cannot be decoded into a cleared picture")
+                                         .arg(name));
+    return bitmap;
 }
 
 std::optional<QImage> fitBitmapImage(const QImage &bitmap, QSize size, QColor background, QString *error)

@@ -1,7 +1,7 @@
 // What a library holds, whatever its kind: its listing, an entry's bytes and
 // a slide by name. The kind is told from the content, never from the name.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 #include "base/entryname_p.h"
 // Each kind's listing and location of an entry are its own format's readers.
 #include "imagelib/imagelibdirectory_p.h"
@@ -83,34 +83,36 @@ bool openForReading(QFile &file, QString *error)
 
 } // namespace
 
-bool readLibraryListing(QIODevice &device, LibraryListing *listing, QString *error,
-                        const NameEncoding &encoding)
+std::optional<LibraryListing> readLibraryListing(QIODevice &device, const NameEncoding &encoding, QString *error)
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
-        return failBecause(error, notALibrary());
+        return nothingBecause(error, notALibrary());
     device.seek(0);
-    const bool read = kind == LibraryKind::SlideLibrary ? readSlideLibraryListing(device, listing, error)
-                                                        : readImageLibraryListing(device, listing, error);
+    LibraryListing listing;
+    const bool read = kind == LibraryKind::SlideLibrary ? readSlideLibraryListing(device, &listing, error)
+                                                        : readImageLibraryListing(device, &listing, error);
     if (!read)
-        return false;
-    for (LibraryEntry &entry : listing->entries)
-        markCutShort(entry, listing->fileSize);
+        return std::nullopt;
+    for (LibraryEntry &entry : listing.entries)
+        markCutShort(entry, listing.fileSize);
     std::vector<QByteArray> names;
-    names.reserve(listing->entries.size());
-    for (const LibraryEntry &entry : listing->entries)
+    names.reserve(listing.entries.size());
+    for (const LibraryEntry &entry : listing.entries)
         names.push_back(entry.name);
-    listing->nameCodec = chooseNameCodec(encoding, names).codec();
-    for (LibraryEntry &entry : listing->entries)
-        entry.nameCodec = listing->nameCodec;
-    return true;
+    listing.nameCodec = chooseNameCodec(encoding, names).codec();
+    for (LibraryEntry &entry : listing.entries)
+        entry.nameCodec = listing.nameCodec;
+    return listing;
 }
 
-bool readLibraryListingFile(const QString &path, LibraryListing *listing, QString *error,
-                            const NameEncoding &encoding)
+std::optional<LibraryListing> readLibraryListingFile(const QString &path, const NameEncoding &encoding,
+                                                     QString *error)
 {
     QFile file(path);
-    return openForReading(file, error) && readLibraryListing(file, listing, error, encoding);
+    if (!openForReading(file, error))
+        return std::nullopt;
+    return readLibraryListing(file, encoding, error);
 }
 
 QString libraryEntryName(const LibraryEntry &entry)
@@ -118,25 +120,26 @@ QString libraryEntryName(const LibraryEntry &entry)
     return NameCodec(entry.nameCodec).display(entry.name);
 }
 
-const char *imageTypeName(ImageType type)
+std::optional<QString> imageTypeName(ImageType type)
 {
     switch (type) {
     case ImageType::Bitmap:
-        return "bitmap";
+        return QStringLiteral("bitmap");
     case ImageType::Metafile:
-        return "metafile";
+        return QStringLiteral("metafile");
     case ImageType::Slide:
-        return "slide";
+        return QStringLiteral("slide");
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-std::optional<ImageType> imageTypeFromName(const QString &name)
+std::optional<ImageType> imageTypeFromName(const QString &name, QString *error)
 {
     for (const ImageType type : {ImageType::Bitmap, ImageType::Metafile, ImageType::Slide})
-        if (name == QLatin1String(imageTypeName(type)))
+        if (name == imageTypeName(type))
             return type;
-    return std::nullopt;
+    return nothingBecause(error,
+                          QStringLiteral("\"%1\" is no kind of image: the kinds are bitmap, metafile and slide").arg(name));
 }
 
 std::vector<int> selectLibraryEntries(const LibraryListing &listing, const EntrySelector &selector)
@@ -162,13 +165,15 @@ std::vector<int> selectLibraryEntries(const LibraryListing &listing, const Entry
     return chosen;
 }
 
-int findLibraryEntry(const LibraryListing &listing, const QString &typed)
+std::optional<int> findLibraryEntry(const LibraryListing &listing, const QString &typed, QString *error)
 {
-    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), nullptr);
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), error);
     if (!selector)
-        return -1;
+        return std::nullopt;
     const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
-    return chosen.empty() ? -1 : chosen.front();
+    if (chosen.empty())
+        return nothingBecause(error, noSuchEntry(listing, *selector));
+    return chosen.front();
 }
 
 QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector)
@@ -188,26 +193,25 @@ bool checkLibraryEntry(const LibraryEntry &entry, qint64 fileSize, QString *erro
     return checkBlock(entry, fileSize, error);
 }
 
-bool readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry, QByteArray *bytes,
-                           QString *error)
+std::optional<QByteArray> readLibraryEntryBytes(QIODevice &device, const LibraryEntry &entry, QString *error)
 {
     if (!checkBlock(entry, device.size(), error))
-        return false;
+        return std::nullopt;
     if (entry.size >= INT_MAX)
-        return failBecause(error, QStringLiteral("its entry \"%1\" of %2 bytes is too large to hold in memory")
-                                      .arg(libraryEntryName(entry))
-                                      .arg(entry.size));
+        return nothingBecause(error, QStringLiteral("its entry \"%1\" of %2 bytes is too large to hold in memory")
+                                         .arg(libraryEntryName(entry))
+                                         .arg(entry.size));
     if (!device.seek(entry.position))
-        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be reached").arg(libraryEntryName(entry)));
-    bytes->resize(int(entry.size));
-    if (device.read(bytes->data(), entry.size) != entry.size) {
-        bytes->clear();
-        return failBecause(error, QStringLiteral("its entry \"%1\" cannot be read whole").arg(libraryEntryName(entry)));
-    }
-    return true;
+        return nothingBecause(error,
+                              QStringLiteral("its entry \"%1\" cannot be reached").arg(libraryEntryName(entry)));
+    QByteArray bytes(int(entry.size), Qt::Uninitialized);
+    if (device.read(bytes.data(), entry.size) != entry.size)
+        return nothingBecause(error,
+                              QStringLiteral("its entry \"%1\" cannot be read whole").arg(libraryEntryName(entry)));
+    return bytes;
 }
 
-bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct &slide, QString *error)
+bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct *slide, QString *error)
 {
     if (!checkBlock(entry, device.size(), error))
         return false;
@@ -218,9 +222,9 @@ bool readLibrarySlide(QIODevice &device, const LibraryEntry &entry, SlideStruct 
         why = QStringLiteral("its %1 bytes are more than a slide can hold").arg(entry.size);
     else if (!device.seek(entry.position))
         why = QStringLiteral("it cannot be reached");
-    else if (readSlide(device, entry.size, &slide, &why))
+    else if (readSlide(device, entry.size, slide, &why))
         return true;
-    std::memset(&slide, 0, sizeof slide);
+    std::memset(slide, 0, sizeof *slide);
     return failBecause(error, QStringLiteral("its entry \"%1\" is not a readable slide: %2")
                                   .arg(libraryEntryName(entry), why));
 }
@@ -246,47 +250,45 @@ std::optional<QByteArray> asciiName(const QString &typed, const NameEncoding &en
 
 } // namespace
 
-bool locateLibraryEntry(QIODevice &device, const QString &typed, LibraryEntry *entry, QString *error,
-                        const NameEncoding &encoding)
+std::optional<LibraryEntry> locateLibraryEntry(QIODevice &device, const QString &typed, const NameEncoding &encoding,
+                                               QString *error)
 {
     const LibraryKind kind = libraryKind(device);
     if (kind == LibraryKind::Neither)
-        return failBecause(error, notALibrary());
+        return nothingBecause(error, notALibrary());
     device.seek(0);
     if (const std::optional<QByteArray> ascii = asciiName(typed, encoding)) {
         const EntryNameMatcher wanted = EntryNameMatcher::asciiBytes(*ascii);
+        LibraryEntry entry;
         bool found = false;
         const bool read = kind == LibraryKind::SlideLibrary
-                              ? locateSlideLibraryEntry(device, wanted, entry, &found, error)
-                              : locateImageLibraryEntry(device, wanted, entry, &found, error);
+                              ? locateSlideLibraryEntry(device, wanted, &entry, &found, error)
+                              : locateImageLibraryEntry(device, wanted, &entry, &found, error);
         if (!read)
-            return false;
+            return std::nullopt;
         if (!found)
-            return failBecause(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
-        markCutShort(*entry, device.size());
-        entry->nameCodec = nullptr;
-        return true;
+            return nothingBecause(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
+        markCutShort(entry, device.size());
+        entry.nameCodec = nullptr;
+        return entry;
     }
-    LibraryListing listing;
-    if (!readLibraryListing(device, &listing, error, encoding))
-        return false;
-    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), error);
-    if (!selector)
-        return false;
-    const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
-    if (chosen.empty())
-        return failBecause(error, noSuchEntry(listing, *selector));
-    *entry = listing.entries[size_t(chosen.front())];
-    return true;
+    const std::optional<LibraryListing> listing = readLibraryListing(device, encoding, error);
+    if (!listing)
+        return std::nullopt;
+    const std::optional<int> index = findLibraryEntry(*listing, typed, error);
+    if (!index)
+        return std::nullopt;
+    return listing->entries[size_t(*index)];
 }
 
-bool fetchLibrarySlide(const QString &path, const QString &typed, SlideStruct &slide, QString *error,
-                       const NameEncoding &encoding)
+bool fetchLibrarySlide(const QString &path, const QString &typed, const NameEncoding &encoding, SlideStruct *slide,
+                       QString *error)
 {
     QFile file(path);
-    LibraryEntry entry;
-    return openForReading(file, error) && locateLibraryEntry(file, typed, &entry, error, encoding)
-           && readLibrarySlide(file, entry, slide, error);
+    if (!openForReading(file, error))
+        return false;
+    const std::optional<LibraryEntry> entry = locateLibraryEntry(file, typed, encoding, error);
+    return entry && readLibrarySlide(file, *entry, slide, error);
 }
 
 } // namespace v2

@@ -3,7 +3,8 @@
 // Each library writer carries the plan out under the library's lock.
 #include "LvImagesCore.h"
 #include "base/libraryplan_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/files.h"
 #include "imagelib/imagelibeditor_p.h"
 #include "imagelib/imagelibformat_p.h"
 #include "slidelib/slidelibeditor_p.h"
@@ -70,8 +71,6 @@ public:
     }
 
     QString shown(const QByteArray &stored) const { return m_codec.display(stored); }
-    const NameCodec &codec() const { return m_codec; }
-    LibraryKind kind() const { return m_kind; }
 
 private:
     LibraryKind m_kind;
@@ -110,15 +109,16 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
     if (quint16(*type) > kLastImageType)
         return failBecause(error, QStringLiteral("type %1 is not 0 (bitmap), 1 (metafile) or 2 (slide)").arg(quint16(*type)));
     if (kind == LibraryKind::SlideLibrary && *type != ImageType::Slide)
-        return failBecause(error, QStringLiteral("a slide library holds slides only, not a %1").arg(QLatin1String(imageTypeName(*type))));
+        return failBecause(error, QStringLiteral("a slide library holds slides only, not a %1").arg(*imageTypeName(*type)));
     return true;
 }
 
 // Carries a plan out on a library of the kind told.
-bool rewrite(const QString &library, const LibraryNames &names, const LibraryPlanner &planner, QString *error)
+bool rewrite(const QString &library, LibraryKind kind, const ChangeOptions &options, const LibraryPlanner &planner,
+             QString *error)
 {
-    return names.kind() == LibraryKind::SlideLibrary ? rewriteSlideLibrary(library, names.codec(), planner, error)
-                                                     : rewriteImageLibrary(library, names.codec(), planner, error);
+    return kind == LibraryKind::SlideLibrary ? rewriteSlideLibrary(library, options, planner, error)
+                                             : rewriteImageLibrary(library, options, planner, error);
 }
 
 // The first entry a typed selector (NAME, =NAME, #N) picks, or -1 with why.
@@ -192,15 +192,29 @@ std::optional<QByteArray> storedEntryName(LibraryKind kind, const QString &typed
     return name;
 }
 
+bool createLibrary(const QString &library, LibraryKind kind, const std::vector<NewLibraryEntry> &entries,
+                   const ChangeOptions &options, QString *error)
+{
+    switch (kind) {
+    case LibraryKind::ImageLibrary:
+        return createImageLibrary(library, entries, options, error);
+    case LibraryKind::SlideLibrary:
+        return failBecause(error, QStringLiteral("a slide library is made by building it from slide files"));
+    case LibraryKind::Neither:
+        break;
+    }
+    return failBecause(error, QStringLiteral("a library is either a slide library or an image library"));
+}
+
 bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry> &entries, int position,
-                       const NameCodec &codec, ExistingName existing, QString *error)
+                       const ChangeOptions &options, ExistingName existing, QString *error)
 {
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error) || !checkPosition(position, 0, error))
         return false;
     if (entries.empty())
         return failBecause(error, QStringLiteral("no entry is given to add"));
-    const LibraryNames names(kind, codec);
+    const LibraryNames names(kind, options.names);
     std::vector<QByteArray> stored;
     for (const NewLibraryEntry &entry : entries) {
         const std::optional<QByteArray> name = names.stored(entry.name, error);
@@ -234,17 +248,16 @@ bool addLibraryEntries(const QString &library, const std::vector<NewLibraryEntry
                         added.end());
         return true;
     };
-    return rewrite(library, names, plan, error);
+    return rewrite(library, kind, options, plan, error);
 }
 
 bool replaceLibraryEntry(const QString &library, const QString &typed, const QString &file,
-                         std::optional<ImageType> type, const NameCodec &codec, QString *error)
+                         std::optional<ImageType> type, const ChangeOptions &options, QString *error)
 {
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error) || !checkImageType(kind, type, error)
         || !checkDataFile(library, kind, file, error))
         return false;
-    const LibraryNames names(kind, codec);
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *planned, QString *why) {
         const int index = pickOne(listing, typed, why);
         if (index < 0)
@@ -254,22 +267,21 @@ bool replaceLibraryEntry(const QString &library, const QString &typed, const QSt
         (*planned)[size_t(index)].type = type;
         return true;
     };
-    return rewrite(library, names, plan, error);
+    return rewrite(library, kind, options, plan, error);
 }
 
-bool deleteLibraryEntries(const QString &library, const QString &pattern, const NameCodec &codec,
-                          std::vector<QByteArray> *deleted, QString *error)
+std::optional<std::vector<QByteArray>> deleteLibraryEntries(const QString &library, const QString &pattern,
+                                                            const ChangeOptions &options, QString *error)
 {
-    return deleteLibraryEntries(library, QStringList{pattern}, codec, deleted, error);
+    return deleteLibraryEntries(library, QStringList{pattern}, options, error);
 }
 
-bool deleteLibraryEntries(const QString &library, const QStringList &patterns, const NameCodec &codec,
-                          std::vector<QByteArray> *deleted, QString *error)
+std::optional<std::vector<QByteArray>> deleteLibraryEntries(const QString &library, const QStringList &patterns,
+                                                            const ChangeOptions &options, QString *error)
 {
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error))
-        return false;
-    const LibraryNames names(kind, codec);
+        return std::nullopt;
     std::vector<QByteArray> removed;
     // An image library's entries have always been deleted by their exact
     // names, case included.
@@ -296,20 +308,18 @@ bool deleteLibraryEntries(const QString &library, const QStringList &patterns, c
         }
         return true;
     };
-    if (!rewrite(library, names, plan, error))
-        return false;
-    if (deleted)
-        deleted->insert(deleted->end(), removed.begin(), removed.end());
-    return true;
+    if (!rewrite(library, kind, options, plan, error))
+        return std::nullopt;
+    return removed;
 }
 
-bool renameLibraryEntry(const QString &library, const QString &typed, const QString &newName, const NameCodec &codec,
-                        QString *error)
+bool renameLibraryEntry(const QString &library, const QString &typed, const QString &newName,
+                        const ChangeOptions &options, QString *error)
 {
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error))
         return false;
-    const LibraryNames names(kind, codec);
+    const LibraryNames names(kind, options.names);
     const std::optional<QByteArray> stored = names.stored(newName, error);
     if (!stored)
         return false;
@@ -326,16 +336,15 @@ bool renameLibraryEntry(const QString &library, const QString &typed, const QStr
         (*planned)[size_t(index)].name = *stored;
         return true;
     };
-    return rewrite(library, names, plan, error);
+    return rewrite(library, kind, options, plan, error);
 }
 
-bool moveLibraryEntries(const QString &library, const QString &pattern, int position, const NameCodec &codec,
-                        QString *error)
+bool moveLibraryEntries(const QString &library, const QString &pattern, int position,
+                        const ChangeOptions &options, QString *error)
 {
     LibraryKind kind = LibraryKind::Neither;
     if (!tellKind(library, &kind, error) || !checkPosition(position, 1, error))
         return false;
-    const LibraryNames names(kind, codec);
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *planned, QString *why) {
         const std::vector<int> chosen = pickSome(listing, pattern, why);
         if (chosen.empty())
@@ -351,7 +360,7 @@ bool moveLibraryEntries(const QString &library, const QString &pattern, int posi
                         moved.end());
         return true;
     };
-    return rewrite(library, names, plan, error);
+    return rewrite(library, kind, options, plan, error);
 }
 
 } // namespace v2

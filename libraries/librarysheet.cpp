@@ -2,7 +2,7 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide read to be drawn owns its block until the drawing is done.
 #include "slides/heldslide_p.h"
 
@@ -83,7 +83,7 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
                QImage *picture, QString *note)
 {
     HeldSlide holder;
-    if (!readLibrarySlide(device, entry, holder.slide, nullptr)) {
+    if (!readLibrarySlide(device, entry, &holder.slide, nullptr)) {
         *note = QStringLiteral("not a readable slide");
         return false;
     }
@@ -100,12 +100,12 @@ bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &
 bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
                 QImage *picture, QString *note)
 {
-    QImage bitmap;
-    if (!readLibraryBitmap(device, entry, &bitmap, nullptr)) {
+    const std::optional<QImage> bitmap = readLibraryBitmap(device, entry, nullptr);
+    if (!bitmap) {
         *note = QStringLiteral("not a readable bitmap");
         return false;
     }
-    const std::optional<QImage> fitted = fitBitmapImage(bitmap, layout.picture, layout.background, nullptr);
+    const std::optional<QImage> fitted = fitBitmapImage(*bitmap, layout.picture, layout.background, nullptr);
     if (!fitted) {
         *note = QStringLiteral("cannot be drawn");
         return false;
@@ -123,8 +123,8 @@ QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout
         drawn = drawSlide(device, entry, layout, &picture, &note);
     else if (entry.type == ImageType::Bitmap)
         drawn = drawBitmap(device, entry, layout, &picture, &note);
-    else if (const char *kind = imageTypeName(entry.type))
-        note = QString::fromLatin1(kind);
+    else if (const std::optional<QString> kind = imageTypeName(entry.type))
+        note = *kind;
     else
         note = QStringLiteral("image type %1").arg(quint16(entry.type));
     if (drawn)
@@ -154,9 +154,10 @@ std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout 
         failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
         return std::nullopt;
     }
-    LibraryListing listing;
-    if (!readLibraryListing(file, &listing, error, encoding))
+    const std::optional<LibraryListing> read = readLibraryListing(file, encoding, error);
+    if (!read)
         return std::nullopt;
+    const LibraryListing &listing = *read;
     const int count = int(listing.entries.size());
     if (count == 0) {
         failBecause(error, QStringLiteral("it holds no entries to draw"));

@@ -3,7 +3,7 @@
 // that holds no slide, its first bitmap. File managers ask for one through
 // the tool's thumbnail command, and the viewer draws its own the same way.
 #include "LvImagesCore.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 // A slide read to be drawn owns its block until the drawing is done.
 #include "slides/heldslide_p.h"
 
@@ -52,9 +52,10 @@ std::optional<size_t> thumbnailEntry(const LibraryListing &listing)
 
 std::optional<QImage> drawLibrary(QFile &file, int maxSide, QString *error)
 {
-    LibraryListing listing;
-    if (!readLibraryListing(file, &listing, error))
+    const std::optional<LibraryListing> read = readLibraryListing(file, NameEncoding::automatic(), error);
+    if (!read)
         return std::nullopt;
+    const LibraryListing &listing = *read;
     if (listing.entries.empty()) {
         failBecause(error, QStringLiteral("it holds no entries to show"));
         return std::nullopt;
@@ -66,13 +67,13 @@ std::optional<QImage> drawLibrary(QFile &file, int maxSide, QString *error)
     }
     const LibraryEntry &entry = listing.entries[*index];
     if (entry.type == ImageType::Bitmap) {
-        QImage bitmap;
-        if (!readLibraryBitmap(file, entry, &bitmap, error))
+        const std::optional<QImage> bitmap = readLibraryBitmap(file, entry, error);
+        if (!bitmap)
             return std::nullopt;
-        return drawBitmap(bitmap, maxSide, error);
+        return drawBitmap(*bitmap, maxSide, error);
     }
     HeldSlide holder;
-    if (!readLibrarySlide(file, entry, holder.slide, error))
+    if (!readLibrarySlide(file, entry, &holder.slide, error))
         return std::nullopt;
     return drawSlide(holder.slide, maxSide, error);
 }

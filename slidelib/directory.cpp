@@ -2,7 +2,7 @@
 // nodes, and into the library listing of the core.
 #include "LvImagesCore.h"
 #include "slidelibdirectory_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 #include "base/entryname_p.h"
 
 #include <QFile>

@@ -17,9 +17,9 @@
 #include "slidelibformat_p.h"
 #include "base/entryname_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -279,7 +279,7 @@ bool SlideLibraryRewrite::write(QSaveFile &out)
 
 } // namespace
 
-bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const LibraryPlanner &planner,
+bool rewriteSlideLibrary(const QString &library, const ChangeOptions &options, const LibraryPlanner &planner,
                          QString *error)
 {
     const QFileInfo info(library);
@@ -288,7 +288,7 @@ bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const L
     if (!info.isFile())
         return failBecause(error, QStringLiteral("it is not a file"));
     const QString canonical = info.canonicalFilePath();
-    LibraryLock lock(canonical);
+    LibraryLock lock(canonical, options.lockWait);
     if (!lock.acquire(error))
         return false;
     QFile source(canonical);
@@ -297,7 +297,7 @@ bool rewriteSlideLibrary(const QString &library, const NameCodec &names, const L
     FoundLibrary found;
     if (!readFoundLibrary(source, &found, error))
         return false;
-    found.listing.nameCodec = names.codec();
+    found.listing.nameCodec = options.names.codec();
     std::vector<PlannedEntry> plan;
     if (!planner(found.listing, &plan, error))
         return false;

@@ -5,7 +5,7 @@
 // read, so the writer can emit header, directory and data in one pass.
 #include "LvImagesCore.h"
 #include "preparation_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,8 +64,7 @@ void setNodeName(ImageList &node, const QByteArray &name)
 
 } // namespace
 
-bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount,
-                      const ProgressSink &progress, std::vector<PreparedSlide> *accepted,
+bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount, const ProgressSink &progress,
                       QString *error)
 {
     uint32_t offset = 0;
@@ -100,8 +99,6 @@ bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount
         setNodeName(*node, chainName(info));
         last = node;
         ++entryCount;
-        if (accepted)
-            accepted->push_back({path, size});
     }
     // With no node filled there is nothing to put the terminating node behind.
     if (!last)

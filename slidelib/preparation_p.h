@@ -1,7 +1,8 @@
-// The build's own first pass over a list of slide files: which of them go into
-// the library, under what name, and how many bytes each brings, found by
-// asking the file system for each file's status alone, so that the one pass
-// that copies the files is the only one to open them.
+// The first passes over a list of slide files: the host's, which fills the
+// host's chain of nodes for its two-pass build; and the build's own, which
+// finds which of them go into the library, under what name, and how many
+// bytes each brings by asking the file system for each file's status alone,
+// so that the one pass that copies the files is the only one to open them.
 #ifndef LV_PREPARATION_P_H
 #define LV_PREPARATION_P_H
 
@@ -14,6 +15,16 @@
 
 namespace lv {
 inline namespace v2 {
+
+// The host's first pass: fills head and links a node behind it for every
+// further slide file that can be opened, then an all-zero terminating node,
+// raising entryCount by one per node. Nothing is read from the files. A
+// missing file is reported and stops preparation. A node's offset holds only
+// 32 bits, as the directory stores them. On false the nodes filled so far
+// stay linked behind head, without a terminating node, and the reason is in
+// *error.
+[[nodiscard]] bool prepareSlideList(const QStringList &files, ImageList &head, int &entryCount,
+                                    const ProgressSink &progress, QString *error);
 
 struct ListedSlide {
     QString path;

@@ -10,10 +10,10 @@
 #include "preparation_p.h"
 #include "slidelibformat_p.h"
 #include "base/librarylock_p.h"
-#include "base/failure_p.h"
-#include "base/exactio_p.h"
-#include "base/fileidentity_p.h"
-#include "base/durablewrite_p.h"
+#include "fileio/failure_p.h"
+#include "fileio/exactio_p.h"
+#include "fileio/fileidentity_p.h"
+#include "fileio/durablewrite_p.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -79,9 +79,14 @@ enum class SlideCopy {
 class SlideLibraryWriter
 {
 public:
-    SlideLibraryWriter(const QString &libraryPath, const std::optional<NameCodec> &names,
+    SlideLibraryWriter(const QString &libraryPath, const std::optional<ChangeOptions> &options,
                        const ProgressSink &progress, QString *error)
-        : m_path(libraryPath), m_names(names), m_progress(progress), m_error(error), m_file(libraryPath)
+        : m_path(libraryPath),
+          m_names(options ? std::optional<NameCodec>(options->names) : std::nullopt),
+          m_lockWait(options ? options->lockWait : kDefaultLockWait),
+          m_progress(progress),
+          m_error(error),
+          m_file(libraryPath)
     {
     }
 
@@ -110,6 +115,7 @@ private:
 
     const QString m_path;
     const std::optional<NameCodec> m_names; // none: as the host string class writes names
+    const std::chrono::milliseconds m_lockWait;
     const ProgressSink &m_progress;
     QString *m_error;
     std::unique_ptr<LibraryLock> m_lock; // released after the file is put in place
@@ -503,7 +509,7 @@ bool SlideLibraryWriter::lock()
     const QString target = libraryLockTarget(m_path);
     if (target.isEmpty())
         return true;
-    m_lock = std::make_unique<LibraryLock>(target);
+    m_lock = std::make_unique<LibraryLock>(target, m_lockWait);
     QString why;
     return m_lock->acquire(&why) || failBecause(m_error, m_path + QStringLiteral(": ") + why);
 }
@@ -523,10 +529,10 @@ bool buildSlideLibrary(const QStringList &files, const QString &libraryPath,
     return SlideLibraryWriter(libraryPath, std::nullopt, progress, error).build(files);
 }
 
-bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, const NameCodec &names,
+bool buildSlideLibrary(const QStringList &files, const QString &libraryPath, const ChangeOptions &options,
                        const ProgressSink &progress, QString *error)
 {
-    return SlideLibraryWriter(libraryPath, names, progress, error).build(files);
+    return SlideLibraryWriter(libraryPath, options, progress, error).build(files);
 }
 
 } // namespace v2

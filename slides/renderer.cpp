@@ -5,7 +5,7 @@
 #include "palette_p.h"
 #include "slidefit_p.h"
 #include "slidewalk_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QPainter>
 #include <QVector>

@@ -5,7 +5,7 @@
 #include "slidefit_p.h"
 #include "slideformat_p.h"
 #include "slidewalk_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QPainter>
 

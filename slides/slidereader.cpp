@@ -3,7 +3,7 @@
 #include "LvImagesCore.h"
 #include "heldslide_p.h"
 #include "slideformat_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 #include "base/hostpath_p.h"
 
 #include <QFile>

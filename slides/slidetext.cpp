@@ -26,7 +26,7 @@
 #include "LvImagesCore.h"
 #include "palette_p.h"
 #include "slidewalk_p.h"
-#include "base/failure_p.h"
+#include "fileio/failure_p.h"
 
 #include <QRegularExpression>
 #include <QStringList>

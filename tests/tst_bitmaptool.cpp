@@ -173,9 +173,9 @@ TEST_F(BitmapTool, SheetDrawsBitmapsBesideSlides)
     QFile file(pics);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     lv::LibraryEntry entry;
-    ASSERT_TRUE(lv::locateLibraryEntry(file, QStringLiteral("DOOR"), &entry, nullptr));
+    ASSERT_TRUE(takeResult(lv::locateLibraryEntry(file, QStringLiteral("DOOR"), lv::NameEncoding::automatic(), nullptr), &entry));
     C_SLD slide;
-    ASSERT_TRUE(lv::readLibrarySlide(file, entry, slide.slide, nullptr));
+    ASSERT_TRUE(lv::readLibrarySlide(file, entry, &slide.slide, nullptr));
     const std::optional<lv::SlidePicture> expected =
         lv::renderSlideImage(slide.slide, layout.picture, layout.background, nullptr);
     ASSERT_TRUE(expected);
@@ -291,10 +291,10 @@ TEST_F(BitmapTool, RowsPastTheEndOfABitmapAreBlack)
     QFile file(pics);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     lv::LibraryEntry entry;
-    ASSERT_TRUE(lv::locateLibraryEntry(file, QStringLiteral("CUT"), &entry, nullptr));
+    ASSERT_TRUE(takeResult(lv::locateLibraryEntry(file, QStringLiteral("CUT"), lv::NameEncoding::automatic(), nullptr), &entry));
     QImage decoded;
     dirtyFreedBlocks(pictureBytes);
-    ASSERT_TRUE(lv::readLibraryBitmap(file, entry, &decoded, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryBitmap(file, entry, nullptr), &decoded));
     expectTopRowsBlack(decoded.convertToFormat(QImage::Format_RGB32));
 
     expectTopRowsBlack(rendered({pics, QStringLiteral("CUT")}));

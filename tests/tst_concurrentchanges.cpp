@@ -238,7 +238,7 @@ std::map<QByteArray, QByteArray> entriesOf(const QString &library)
     std::map<QByteArray, QByteArray> entries;
     lv::LibraryListing listing;
     QString why;
-    if (!lv::readLibraryListingFile(library, &listing, &why)) {
+    if (!takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), &why), &listing)) {
         ADD_FAILURE() << why.toStdString();
         return entries;
     }
@@ -249,7 +249,7 @@ std::map<QByteArray, QByteArray> entriesOf(const QString &library)
     }
     for (const lv::LibraryEntry &entry : listing.entries) {
         QByteArray bytes;
-        EXPECT_TRUE(lv::readLibraryEntryBytes(file, entry, &bytes, &why)) << why.toStdString();
+        EXPECT_TRUE(takeResult(lv::readLibraryEntryBytes(file, entry, &why), &bytes)) << why.toStdString();
         EXPECT_TRUE(entries.emplace(entry.name, bytes).second) << "two entries named " << entry.name.toStdString();
     }
     return entries;

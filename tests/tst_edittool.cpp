@@ -147,12 +147,12 @@ std::map<QByteArray, QByteArray> entryBytes(const QString &library)
     QFile file(library);
     lv::LibraryListing listing;
     QString why;
-    if (!file.open(QIODevice::ReadOnly) || !lv::readLibraryListing(file, &listing, &why)) {
+    if (!file.open(QIODevice::ReadOnly) || !takeResult(lv::readLibraryListing(file, lv::NameEncoding::automatic(), &why), &listing)) {
         ADD_FAILURE() << library.toStdString() << ": " << why.toStdString();
         return bytes;
     }
     for (const lv::LibraryEntry &entry : listing.entries)
-        EXPECT_TRUE(lv::readLibraryEntryBytes(file, entry, &bytes[entry.name], &why)) << why.toStdString();
+        EXPECT_TRUE(takeResult(lv::readLibraryEntryBytes(file, entry, &why), &bytes[entry.name])) << why.toStdString();
     return bytes;
 }
 
@@ -480,13 +480,13 @@ TEST_P(Big5Names, AreAddedRenamedAndFoundBack)
                              QStringLiteral("2")});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), size_t(stored.size() + 1));
     EXPECT_EQ(listing.entries[1].name, big5()->fromUnicode(brick));
 
     result = run({QStringLiteral("rename"), library, brick, renamed});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     EXPECT_EQ(listing.entries[1].name, big5()->fromUnicode(renamed));
 
     result = run({QStringLiteral("dump"), library, renamed});
@@ -497,12 +497,12 @@ TEST_P(Big5Names, AreAddedRenamedAndFoundBack)
     const QString first = big5()->toUnicode(stored[0]);
     result = run({QStringLiteral("move"), library, first, QStringLiteral("last")});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     EXPECT_EQ(listing.entries.back().name, stored[0]);
     result = run({QStringLiteral("delete"), library, renamed.left(1) + QStringLiteral("*")});
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(result.out), renamed + QLatin1Char('\n'));
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     EXPECT_EQ(listing.entries.size(), size_t(stored.size()));
 }
 
@@ -543,7 +543,7 @@ TEST_F(EditTool, SlideLibraryNamesAreUpperCasedAndCutBetweenCharacters)
                                          "stored as \"%3\"\n")
                               .arg(library, longName, QStringLiteral("AB") + longName.mid(2, 15)));
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 3u);
     EXPECT_EQ(listing.entries[2].name, big5()->fromUnicode(QStringLiteral("AB") + longName.mid(2, 15)));
 }

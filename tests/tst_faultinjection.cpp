@@ -142,9 +142,9 @@ const QByteArray kImagesMoved = ImageLibraryBuilder()
                                     .entry("b", 1, block(20000, 2))
                                     .build();
 
-lv::NameCodec localeNames()
+lv::ChangeOptions localeChange()
 {
-    return lv::NameCodec(lv::localeEncoding());
+    return {lv::NameCodec(lv::localeEncoding())};
 }
 
 int reportNothing(int, QString, void *)
@@ -216,46 +216,46 @@ const WriterRow kWriters[] = {
     {"deleteImageEntry_backup_copied", "images.ilb", kImages, deleteImage, kImagesDeleted, true, false},
     {"deleteImageEntries_pattern", "images.ilb", kImages,
      [](const QString &dir, QString *why) {
-         return int(lv::deleteImageEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("B*"),
-                                           lv::NameCodec(lv::localeEncoding()), nullptr, why));
+         return int(lv::deleteImageEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("B*"), localeChange(), why).has_value());
      },
      kImagesDeleted},
     {"addLibraryEntries_slide", "plan.slb", kEditedSlides,
      [](const QString &dir, QString *why) {
          return int(lv::addLibraryEntries(dir + QStringLiteral("/plan.slb"), {{"door", dir + QStringLiteral("/door.sld")}}, 2,
-                                          localeNames(), lv::ExistingName::Refused, why));
+                                          localeChange(), lv::ExistingName::Refused, why));
      },
      kSlidesAdded},
     {"deleteLibraryEntries_slide", "plan.slb", kEditedSlides,
      [](const QString &dir, QString *why) {
-         return int(lv::deleteLibraryEntries(dir + QStringLiteral("/plan.slb"), "wall", localeNames(), nullptr, why));
+         return int(lv::deleteLibraryEntries(dir + QStringLiteral("/plan.slb"), "wall", localeChange(), why).has_value());
      },
      kSlidesDeleted},
     {"renameLibraryEntry_slide", "plan.slb", kEditedSlides,
      [](const QString &dir, QString *why) {
-         return int(lv::renameLibraryEntry(dir + QStringLiteral("/plan.slb"), "roof", "attic", localeNames(), why));
+         return int(lv::renameLibraryEntry(dir + QStringLiteral("/plan.slb"), "roof", "attic", localeChange(), why));
      },
      kSlidesRenamed},
     {"moveLibraryEntries_slide", "plan.slb", kEditedSlides,
      [](const QString &dir, QString *why) {
-         return int(lv::moveLibraryEntries(dir + QStringLiteral("/plan.slb"), "#2", 1, localeNames(), why));
+         return int(lv::moveLibraryEntries(dir + QStringLiteral("/plan.slb"), "#2", 1, localeChange(), why));
      },
      kSlidesMoved},
     {"replaceLibraryEntry_slide", "plan.slb", kEditedSlides,
      [](const QString &dir, QString *why) {
          return int(lv::replaceLibraryEntry(dir + QStringLiteral("/plan.slb"), "wall", dir + QStringLiteral("/door.sld"),
-                                            std::nullopt, localeNames(), why));
+                                            std::nullopt, localeChange(), why));
      },
      kSlidesReplaced},
     {"moveLibraryEntries_image", "images.ilb", kImages,
      [](const QString &dir, QString *why) {
-         return int(lv::moveLibraryEntries(dir + QStringLiteral("/images.ilb"), "c", 1, localeNames(), why));
+         return int(lv::moveLibraryEntries(dir + QStringLiteral("/images.ilb"), "c", 1, localeChange(), why));
      },
      kImagesMoved},
     {"createImageLibrary", "new.ilb", QByteArray(),
      [](const QString &dir, QString *why) {
-         return int(lv::createImageLibrary(dir + QStringLiteral("/new.ilb"), QStringLiteral("d"),
-                                           dir + QStringLiteral("/data.bin"), lv::ImageType::Metafile, why));
+         return int(lv::createLibrary(dir + QStringLiteral("/new.ilb"), lv::LibraryKind::ImageLibrary,
+                                      {{QStringLiteral("d"), dir + QStringLiteral("/data.bin"), lv::ImageType::Metafile}},
+                                      localeChange(), why));
      },
      kImagesCreated},
 };

@@ -161,6 +161,37 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Creating
+
+// Entries go into a new library in one write, in the order given, each of
+// its type; what would make a wrong library, or replace a file, is refused
+// and writes nothing.
+TEST_F(ImageLibWriterTest, CreatingWritesEveryEntryInOrderOrNothing)
+{
+    const lv::ChangeOptions locale{lv::NameCodec(lv::localeEncoding())};
+    const QString second = QFileInfo(dataPath()).dir().filePath(QStringLiteral("second.bin"));
+    writeTestFile(second, block(20, 2));
+    const std::vector<lv::NewLibraryEntry> entries = {{QStringLiteral("b"), dataFile(block(10, 1)), lv::ImageType::Slide},
+                                                      {QStringLiteral("a"), second, lv::ImageType::Metafile}};
+    const auto create = [&](lv::LibraryKind kind, const std::vector<lv::NewLibraryEntry> &with) {
+        return [=](QString *why) { return lv::createLibrary(library(), kind, with, locale, why); };
+    };
+    expectRefused(create(lv::LibraryKind::ImageLibrary, {}), "no entry is given to add");
+    expectRefused(create(lv::LibraryKind::ImageLibrary, {entries[0], {QStringLiteral("b"), second}}),
+                  "two of the entries added would be stored as \"b\"");
+    expectRefused(create(lv::LibraryKind::ImageLibrary, {entries[0], {QStringLiteral("c"), missingDataFile()}}),
+                  "the data file {missing} cannot be opened: No such file or directory");
+    expectRefused(create(lv::LibraryKind::SlideLibrary, entries), "a slide library is made by building it from slide files");
+
+    QString why;
+    ASSERT_TRUE(create(lv::LibraryKind::ImageLibrary, entries)(&why)) << why.toStdString();
+    EXPECT_EQ(libraryBytes(), imageLibrary({{"b", block(10, 1), uint16_t(lv::ImageType::Slide)},
+                                            {"a", block(20, 2), uint16_t(lv::ImageType::Metafile)}}));
+    expectRefused(create(lv::LibraryKind::ImageLibrary, entries),
+                  "it already exists; a new library is never written over a file");
+}
+
+// ---------------------------------------------------------------------------
 // Adding
 
 TEST_F(ImageLibWriterTest, AddingToTwoEntriesPutsTheThirdBlockAfterTheirs)
@@ -653,7 +684,9 @@ const WriteFailureRow kWriteFailures[] = {
      imageLibrary({{"a", block(10, 1)}, {"c", block(30, 3)}})},
     {"create", QByteArray(), block(10, 1),
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::createImageLibrary(t.library(), QStringLiteral("a"), t.dataPath(), lv::ImageType::Bitmap, why);
+         return lv::createLibrary(t.library(), lv::LibraryKind::ImageLibrary,
+                                  {{QStringLiteral("a"), t.dataPath(), lv::ImageType::Bitmap}},
+                                  {lv::NameCodec(lv::localeEncoding())}, why);
      },
      imageLibrary({{"a", block(10, 1)}})},
 };

@@ -96,7 +96,7 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
                             .build());
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListingFile(path, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     EXPECT_EQ(listing.kind, lv::LibraryKind::ImageLibrary);
     ASSERT_EQ(listing.entries.size(), 3u);
     const qint64 dataStart = ImageLibraryFormat::entryAt(3);
@@ -109,11 +109,14 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QByteArray bytes;
-        ASSERT_TRUE(lv::readLibraryEntryBytes(file, listing.entries[i], &bytes, &why));
+        ASSERT_TRUE(takeResult(lv::readLibraryEntryBytes(file, listing.entries[i], &why), &bytes));
         EXPECT_EQ(bytes, QByteArray(int(10 * (i + 1)), char('a' + i)));
     }
-    EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("thirty")), 2);
-    EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("FORTY")), -1);
+    EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("thirty"), &why), 2);
+    EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("FORTY"), &why), std::nullopt);
+    EXPECT_EQ(why, QStringLiteral("it holds no entry named \"FORTY\""));
+    EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("#4"), &why), std::nullopt);
+    EXPECT_EQ(why, QStringLiteral("it has no entry #4: it holds 3"));
 }
 
 TEST(ImageLibraryListing, ShortDirectoryAndOverlongBlocksAreNamed)
@@ -123,16 +126,16 @@ TEST(ImageLibraryListing, ShortDirectoryAndOverlongBlocksAreNamed)
     writeTestFile(cut, threeKinds().cutDirectoryAt(2 * ImageLibraryFormat::kEntrySize + 100).build());
     lv::LibraryListing listing;
     QString why;
-    EXPECT_FALSE(lv::readLibraryListingFile(cut, &listing, &why));
+    EXPECT_FALSE(takeResult(lv::readLibraryListingFile(cut, lv::NameEncoding::automatic(), &why), &listing));
     EXPECT_EQ(why, QStringLiteral("its directory ends after 2 of the 3 entries its header counts"));
 
     const QString overlong = dir.filePath(QStringLiteral("overlong.ilb"));
     writeTestFile(overlong, ImageLibraryBuilder().entryClaiming("BIG", 0, 1000000, "only these bytes").build());
-    ASSERT_TRUE(lv::readLibraryListingFile(overlong, &listing, &why));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(overlong, lv::NameEncoding::automatic(), &why), &listing));
     QFile file(overlong);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes;
-    EXPECT_FALSE(lv::readLibraryEntryBytes(file, listing.entries[0], &bytes, &why));
+    EXPECT_FALSE(takeResult(lv::readLibraryEntryBytes(file, listing.entries[0], &why), &bytes));
     EXPECT_EQ(why, QStringLiteral("its entry \"BIG\" is cut short: it claims 1000000 bytes at position 288, but the "
                                   "file ends at byte 304, 16 bytes into them"));
     EXPECT_TRUE(listing.entries[0].cut);
@@ -168,10 +171,10 @@ TEST(ImageLibraryPastFourGiB, FindsABlockBehindFourGiBOfOthers)
 
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListingFile(path, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     EXPECT_EQ(listing.entries.at(2).position, doorPosition);
     C_SLD fetched;
-    ASSERT_TRUE(lv::fetchLibrarySlide(path, QStringLiteral("Door"), fetched.slide, &why)) << why.toStdString();
+    ASSERT_TRUE(lv::fetchLibrarySlide(path, QStringLiteral("Door"), lv::NameEncoding::automatic(), &fetched.slide, &why)) << why.toStdString();
     EXPECT_EQ(fetched.slide.dataLength, kSlide.size() - SlideFormat::kHeaderSize);
 }
 

@@ -101,9 +101,9 @@ Terminator afterChange(Terminator terminator)
     return terminator == Terminator::Missing ? Terminator::DataStart : terminator;
 }
 
-lv::NameCodec latin1()
+lv::ChangeOptions latin1()
 {
-    return lv::NameCodec(QTextCodec::codecForName("windows-1252"));
+    return {lv::NameCodec(QTextCodec::codecForName("windows-1252"))};
 }
 
 class LibraryEdit : public ScratchDirTest
@@ -167,27 +167,27 @@ const EditRow kEdits[] = {
     {"delete_middle",
      [](LibraryEdit &t, QString *why) {
          std::vector<QByteArray> deleted;
-         return lv::deleteLibraryEntries(t.library(), "window", latin1(), &deleted, why)
+         return takeResult(lv::deleteLibraryEntries(t.library(), "window", latin1(), why), &deleted)
                 && deleted == std::vector<QByteArray>{"WINDOW"};
      },
      {kDoor, kWall}},
     {"delete_first",
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "#1", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "#1", latin1(), why).has_value(); },
      {kWindow, kWall}},
     {"delete_pattern",
      [](LibraryEdit &t, QString *why) {
          std::vector<QByteArray> deleted;
-         return lv::deleteLibraryEntries(t.library(), "w*", latin1(), &deleted, why)
+         return takeResult(lv::deleteLibraryEntries(t.library(), "w*", latin1(), why), &deleted)
                 && deleted == std::vector<QByteArray>{"WINDOW", "WALL"};
      },
      {kDoor}},
     {"delete_all",
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "*", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "*", latin1(), why).has_value(); },
      {}},
     {"delete_several_in_one_change",
      [](LibraryEdit &t, QString *why) {
          std::vector<QByteArray> deleted;
-         return lv::deleteLibraryEntries(t.library(), QStringList{"#3", "door"}, latin1(), &deleted, why)
+         return takeResult(lv::deleteLibraryEntries(t.library(), QStringList{"#3", "door"}, latin1(), why), &deleted)
                 && deleted == std::vector<QByteArray>{"DOOR", "WALL"};
      },
      {kWindow}},
@@ -226,7 +226,7 @@ TEST_P(Edits, GiveTheLibraryTheKitBuildsForTheResult)
     EXPECT_FALSE(QFile::exists(library() + ".lock"));
 
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library(), &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library(), lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     ASSERT_EQ(listing.entries.size(), row.after.size());
     for (size_t i = 0; i < row.after.size(); ++i) {
         SCOPED_TRACE(row.after[i].name.toStdString());
@@ -256,14 +256,14 @@ const RoundTripRow kRoundTrips[] = {
      [](LibraryEdit &t, QString *why) {
          return lv::addLibraryEntries(t.library(), {{"roof", t.file(kNew)}}, 2, latin1(), lv::ExistingName::Refused, why);
      },
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "ROOF", latin1(), nullptr, why); }},
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "ROOF", latin1(), why).has_value(); }},
     {"delete_then_add_back",
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "#2", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "#2", latin1(), why).has_value(); },
      [](LibraryEdit &t, QString *why) {
          return lv::addLibraryEntries(t.library(), {{"window", t.file(kWindow)}}, 2, latin1(), lv::ExistingName::Refused, why);
      }},
     {"delete_last_then_add_back",
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "wall", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "wall", latin1(), why).has_value(); },
      [](LibraryEdit &t, QString *why) {
          return lv::addLibraryEntries(t.library(), {{"wall", t.file(kWall)}}, 0, latin1(), lv::ExistingName::Refused, why);
      }},
@@ -354,7 +354,7 @@ const RefusalRow kRefusals[] = {
      "it holds no entry named \"roof\""},
     {"one_of_several_deletions_picks_nothing", plainLibrary,
      [](LibraryEdit &t, QString *why) {
-         return lv::deleteLibraryEntries(t.library(), QStringList{"door", "roof"}, latin1(), nullptr, why);
+         return lv::deleteLibraryEntries(t.library(), QStringList{"door", "roof"}, latin1(), why).has_value();
      },
      "it holds no entry named \"roof\""},
     {"no_such_position", plainLibrary,
@@ -380,10 +380,10 @@ const RefusalRow kRefusals[] = {
              .position(1, 40)
              .build();
      },
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "wall", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "wall", latin1(), why).has_value(); },
      "the positions of its directory go backwards at entry #1; it cannot be changed without losing bytes"},
     {"not_a_library", [] { return kDoor.bytes; },
-     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "door", latin1(), nullptr, why); },
+     [](LibraryEdit &t, QString *why) { return lv::deleteLibraryEntries(t.library(), "door", latin1(), why).has_value(); },
      "it is neither a slide library nor an image library"},
 };
 
@@ -429,14 +429,14 @@ TEST_F(LibraryEdit, Big5NamesAreAddedRenamedAndFoundBack)
     writeTestFile(library(), SlideLibraryBuilder().slide(words[0], kDoor.bytes).slide(words[1], kWindow.bytes).build());
     const QString added = big5.codec()->toUnicode(words[2]) + "door";
     QString why;
-    ASSERT_TRUE(lv::addLibraryEntries(library(), {{added, file(kNew)}}, 2, big5, lv::ExistingName::Refused, &why))
+    ASSERT_TRUE(lv::addLibraryEntries(library(), {{added, file(kNew)}}, 2, lv::ChangeOptions{big5}, lv::ExistingName::Refused, &why))
         << why.toStdString();
     ASSERT_TRUE(lv::renameLibraryEntry(library(), big5.codec()->toUnicode(words[0]), big5.codec()->toUnicode(words[3]),
-                                       big5, &why))
+                                       lv::ChangeOptions{big5}, &why))
         << why.toStdString();
 
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library(), &listing, &why, lv::NameEncoding::codec(big5.codec())));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library(), lv::NameEncoding::codec(big5.codec()), &why), &listing));
     ASSERT_EQ(listing.entries.size(), 3u);
     EXPECT_EQ(listing.entries[0].name, words[3]);
     EXPECT_EQ(listing.entries[1].name, words[2] + "DOOR");
@@ -444,11 +444,10 @@ TEST_F(LibraryEdit, Big5NamesAreAddedRenamedAndFoundBack)
     QFile opened(library());
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     lv::LibraryEntry entry;
-    ASSERT_TRUE(lv::locateLibraryEntry(opened, big5.codec()->toUnicode(words[2]) + "Door", &entry, &why,
-                                       lv::NameEncoding::codec(big5.codec())))
+    ASSERT_TRUE(takeResult(lv::locateLibraryEntry(opened, big5.codec()->toUnicode(words[2]) + "Door", lv::NameEncoding::codec(big5.codec()), &why), &entry))
         << why.toStdString();
     QByteArray bytes;
-    ASSERT_TRUE(lv::readLibraryEntryBytes(opened, entry, &bytes, &why));
+    ASSERT_TRUE(takeResult(lv::readLibraryEntryBytes(opened, entry, &why), &bytes));
     EXPECT_TRUE(bytes == kNew.bytes);
 }
 
@@ -492,7 +491,7 @@ const ImageEditRow kImageEdits[] = {
      {kLogo, imageEntry("note", 0, "now a picture", 'b'), kPlan}},
     {"delete_exact_name",
      [](LibraryEdit &, const QString &library, QString *why) {
-         return lv::deleteLibraryEntries(library, "note", latin1(), nullptr, why);
+         return lv::deleteLibraryEntries(library, "note", latin1(), why).has_value();
      },
      {kLogo, kPlan}},
     {"rename",
@@ -554,7 +553,7 @@ TEST_F(LibraryEdit, HundredsOfSlidesMoveAndGoWithoutTouchingTheRest)
     EXPECT_TRUE(readTestFile(library()) == original);
 
     std::vector<QByteArray> deleted;
-    ASSERT_TRUE(lv::deleteLibraryEntries(library(), "sheet-*x", latin1(), &deleted, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::deleteLibraryEntries(library(), "sheet-*x", latin1(), &why), &deleted)) << why.toStdString();
     std::vector<Member> kept;
     for (const Member &member : members)
         (member.name.endsWith('X') ? deleted.erase(std::find(deleted.begin(), deleted.end(), member.name)), void()

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <future>
 #include <map>
 #include <string>
 
@@ -186,23 +188,26 @@ TEST_F(LockTest, AChangeWaitsForTheLockAndProceedsOnceItIsReleased)
     EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), kImagesAdded}, {QStringLiteral("data.bin"), kData}}));
 }
 
-// The host's entry points go through the same change, and so wait as well.
+// The host's entry points go through the same change, and so wait as well:
+// each waits while the lock is held (up to the default minute) and goes on
+// once it is let go.
 TEST_F(LockTest, TheHostsEntryPointsTakeTheLock)
 {
-    LockHolder holder;
-    ASSERT_TRUE(holder.take(lock()));
-    lv::setLibraryLockWaitMilliseconds(200);
-    EXPECT_EQ(CLvImages::LVLB_AddImageLib(library(), QStringLiteral("c"), path("data.bin"), 0), 0);
-    EXPECT_EQ(CLvImages::LVLB_DelImageLib(library(), QStringLiteral("a")), 0);
-    QString why;
-    EXPECT_FALSE(lv::deleteImageEntry(library(), QStringLiteral("a"), &why));
-    EXPECT_EQ(why, stillRunning(holder, "0.2"));
-    EXPECT_TRUE(readTestFile(library()) == kImages);
-
-    holder.release();
-    EXPECT_EQ(CLvImages::LVLB_AddImageLib(library(), QStringLiteral("c"), path("data.bin"), 0), 1);
-    EXPECT_EQ(CLvImages::LVLB_DelImageLib(library(), QStringLiteral("a")), 1);
-    lv::setLibraryLockWaitMilliseconds(60000);
+    const std::function<int()> hostChanges[] = {
+        [&] { return CLvImages::LVLB_AddImageLib(library(), QStringLiteral("c"), path("data.bin"), 0); },
+        [&] { return CLvImages::LVLB_DelImageLib(library(), QStringLiteral("a")); },
+    };
+    for (const std::function<int()> &change : hostChanges) {
+        LockHolder holder;
+        ASSERT_TRUE(holder.take(lock()));
+        const QByteArray before = readTestFile(library());
+        std::future<int> result = std::async(std::launch::async, change);
+        EXPECT_EQ(result.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "the host's change waits for the lock";
+        EXPECT_TRUE(readTestFile(library()) == before);
+        holder.release();
+        EXPECT_EQ(result.get(), 1);
+    }
     const QByteArray expected = ImageLibraryBuilder().entry("b", 0, varyingBytes(200, 2)).entry("c", 0, kData).build();
     EXPECT_EQ(files(), (Files{{QStringLiteral("images.ilb"), expected}, {QStringLiteral("data.bin"), kData}}));
 }
@@ -256,12 +261,21 @@ TEST_F(LockTest, TheToolsBuildWaitsForTheLockOfTheLibraryItReplaces)
     EXPECT_FALSE(QFileInfo::exists(slides + QStringLiteral(".lock")));
 }
 
-TEST(LockWait, IsAMinuteUnlessSetAndNeverLessThanNothing)
+// A change waits a minute unless its options say otherwise; a wait below
+// nothing is one try, as nothing is.
+TEST_F(LockTest, TheWaitIsAMinuteUnlessGivenAndNeverLessThanNothing)
 {
-    EXPECT_EQ(lv::libraryLockWaitMilliseconds(), 60000);
-    lv::setLibraryLockWaitMilliseconds(-5);
-    EXPECT_EQ(lv::libraryLockWaitMilliseconds(), 0);
-    lv::setLibraryLockWaitMilliseconds(60000);
+    EXPECT_EQ(lv::ChangeOptions{lv::NameCodec(lv::localeEncoding())}.lockWait, std::chrono::minutes(1));
+    LockHolder holder;
+    ASSERT_TRUE(holder.take(lock()));
+    for (const auto &[wait, shown] : {std::pair{200, "0.2"}, std::pair{0, "0"}, std::pair{-5, "0"}}) {
+        SCOPED_TRACE(wait);
+        QString why;
+        EXPECT_FALSE(lv::deleteImageEntry(library(), QStringLiteral("a"),
+                                          {lv::NameCodec(lv::localeEncoding()), std::chrono::milliseconds(wait)}, &why));
+        EXPECT_EQ(why, stillRunning(holder, shown));
+    }
+    EXPECT_TRUE(readTestFile(library()) == kImages);
 }
 
 // A lock that cannot be made fails with the system's reason. The user must

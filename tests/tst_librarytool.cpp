@@ -167,7 +167,7 @@ TEST(ExtractionPlan, NamesEveryEntryAndLeavesOutWhatCannotBeRead)
     ASSERT_TRUE(library.open(QIODevice::ReadOnly));
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListing(library, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListing(library, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     QTemporaryDir scratch;
     const QString directory = scratch.filePath(QStringLiteral("out"));
     const lv::ExtractionPlan plan = lv::planExtraction(library, listing, {5, 4, 0, 1, 2, 3}, directory);

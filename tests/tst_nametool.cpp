@@ -236,7 +236,7 @@ TEST_P(WriteName, CreateStoresTheNameInTheEncoding)
     const ToolResult created = run(QStringList{QStringLiteral("create"), library, GetParam().typed, data} + GetParam().encodingOption);
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].name, GetParam().stored);
 }
@@ -273,13 +273,13 @@ TEST_F(NameTool, AddKeepsTheEncodingTheLibraryAlreadyUses)
     const ToolResult added = runLvImages({QStringLiteral("add"), library, QString::fromUtf8("磚牆"), data});
     ASSERT_EQ(added.status, 0) << added.err.toStdString();
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 3u);
     EXPECT_EQ(listing.entries[2].name, big5()->fromUnicode(QString::fromUtf8("磚牆")));
 
     const ToolResult deleted = runLvImages({QStringLiteral("delete"), library, QStringLiteral("#1")});
     ASSERT_EQ(deleted.status, 0) << deleted.err.toStdString();
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 2u);
     EXPECT_EQ(listing.entries[0].name, QByteArray("\xbe\xf0\xa4\xec"));
 }
@@ -299,7 +299,7 @@ TEST_F(NameTool, BuildUpperCasesAsciiLettersAloneAndCutsBetweenCharacters)
                                                    QStringLiteral("big5")} + files);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 2u);
     EXPECT_EQ(listing.entries[0].name, QByteArray("\xaa\xf9\xb5\xa1" "DOOR"));
     EXPECT_EQ(listing.entries[1].name, big5()->fromUnicode(longName.left(16)));

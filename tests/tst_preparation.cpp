@@ -7,6 +7,8 @@
 #include "testhelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextCodec>
 
@@ -167,6 +169,9 @@ TEST_F(PreparationTest, EqualBaseNamesInTwoDirectoriesGiveTwoEntries)
     expectNode(chain[1], "DOOR", 4);
 }
 
+// A node's offset holds 32 bits, as the directory stores them; the build's
+// own pass keeps the sizes whole, and so refuses a library past 4 GiB rather
+// than write one whose positions wrap.
 TEST_F(PreparationTest, SizesPastFourGiBAreKeptWhole)
 {
     const QString huge = path(QStringLiteral("huge.sld"));
@@ -174,14 +179,14 @@ TEST_F(PreparationTest, SizesPastFourGiBAreKeptWhole)
     ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
     ASSERT_TRUE(sparse.resize((qint64(1) << 32) + 50));
     sparse.close();
-    std::vector<lv::PreparedSlide> accepted;
     QString why;
-    ASSERT_TRUE(lv::prepareSlideList({huge, file(QStringLiteral("next.sld"), 3)}, m_head, m_count,
-                                     lv::ProgressSink(), &accepted, &why));
-    ASSERT_EQ(accepted.size(), 2u);
-    EXPECT_EQ(accepted[0].size, (qint64(1) << 32) + 50);
-    EXPECT_EQ(accepted[1].path, path(QStringLiteral("next.sld")));
-    EXPECT_EQ(accepted[1].size, 3);
+    ASSERT_FALSE(lv::buildSlideLibrary({huge, file(QStringLiteral("next.sld"), 3)}, path(QStringLiteral("big.slb")),
+                                       lv::ProgressSink(), &why));
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("would be larger than 4 GiB.*cannot address (\\d+) bytes")).match(why);
+    ASSERT_TRUE(size.hasMatch()) << why.toStdString();
+    EXPECT_GE(size.captured(1).toLongLong(), (qint64(1) << 32) + 50 + 3);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("big.slb"))));
 }
 
 // Refusing the first node after the head, then the terminating node.

@@ -144,7 +144,7 @@ TEST_P(Retrieval, ThroughTheCore)
         return;
     C_SLD sld;
     QString why;
-    ASSERT_EQ(lv::fetchLibrarySlide(library(), row.slide, sld.slide, &why), !row.expected.isEmpty())
+    ASSERT_EQ(lv::fetchLibrarySlide(library(), row.slide, lv::NameEncoding::automatic(), &sld.slide, &why), !row.expected.isEmpty())
         << why.toStdString();
     if (row.expected.isEmpty()) {
         EXPECT_FALSE(why.isEmpty());
@@ -263,7 +263,7 @@ TEST_F(RetrievalLayers, CoreSaysWhyASlideCannotBeFetched)
         SCOPED_TRACE(row.reason.toStdString());
         C_SLD sld;
         QString why;
-        EXPECT_FALSE(lv::fetchLibrarySlide(row.library, row.slide, sld.slide, &why));
+        EXPECT_FALSE(lv::fetchLibrarySlide(row.library, row.slide, lv::NameEncoding::automatic(), &sld.slide, &why));
         EXPECT_EQ(why, row.reason);
     }
 }
@@ -291,7 +291,7 @@ TEST(RetrievalOfCutLibraries, EveryCutFailsCleanlyOrReadsWhatIsThere)
             {
                 C_SLD host, core;
                 const int found = CLvImages::LVLB_GetSLD(host, path, QStringLiteral("WALL"));
-                EXPECT_EQ(found != 0, lv::fetchLibrarySlide(path, QStringLiteral("WALL"), core.slide, nullptr));
+                EXPECT_EQ(found != 0, lv::fetchLibrarySlide(path, QStringLiteral("WALL"), lv::NameEncoding::automatic(), &core.slide, nullptr));
                 if (found) {
                     EXPECT_EQ(recordsOf(host.slide), recordsOf(core.slide));
                 }
@@ -300,7 +300,7 @@ TEST(RetrievalOfCutLibraries, EveryCutFailsCleanlyOrReadsWhatIsThere)
                 if (GetSlideLibList(path.toStdWString().c_str(), &head))
                     DelEntryLibList(&head);
                 lv::LibraryListing listing;
-                lv::readLibraryListingFile(path, &listing, nullptr);
+                takeResult(lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), nullptr), &listing);
             }
             EXPECT_EQ(liveBlocks(), liveBefore);
         }
@@ -371,7 +371,7 @@ TEST(SlideLibraryNames, EveryFetchAgreesWithTheFullComparison)
         if (!typedInAscii)
             continue;
         C_SLD core;
-        ASSERT_EQ(lv::fetchLibrarySlide(library, name, core.slide, nullptr), coreExpected >= 0);
+        ASSERT_EQ(lv::fetchLibrarySlide(library, name, lv::NameEncoding::automatic(), &core.slide, nullptr), coreExpected >= 0);
         if (coreExpected >= 0) {
             EXPECT_EQ(recordsOf(core.slide), slides[size_t(coreExpected)].mid(SlideFormat::kHeaderSize));
         }

@@ -4,6 +4,7 @@
 // standard output, and which files are different afterwards (every other file,
 // and the directory's list of names, is as it was; a refusal changes nothing).
 #include "LvImagesCore.h"
+#include "fileio/files.h"
 #include "namedrows.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
@@ -75,8 +76,9 @@ protected:
         ASSERT_TRUE(lv::buildSlideLibrary({door, twin}, path(QStringLiteral("twins.slb")), lv::ProgressSink(), nullptr));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("lib"))));
         ASSERT_TRUE(QFile::copy(path(QStringLiteral("plan.slb")), path(QStringLiteral("lib/DOOR.sld"))));
-        ASSERT_TRUE(lv::createImageLibrary(path(QStringLiteral("icons.ilb")), QStringLiteral("DOOR"), door,
-                                           lv::ImageType::Slide, nullptr));
+        ASSERT_TRUE(lv::createLibrary(path(QStringLiteral("icons.ilb")), lv::LibraryKind::ImageLibrary,
+                                      {{QStringLiteral("DOOR"), door, lv::ImageType::Slide}},
+                                      {lv::NameCodec(lv::localeEncoding())}, nullptr));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("sub"))));
         ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))));
         write(QStringLiteral("out/DOOR.sld"), "kept");
@@ -324,7 +326,7 @@ TEST(EmptyImageLibrary, TakesAFirstEntryAgain)
     EXPECT_EQ(added.status, 0) << added.err.toStdString();
     EXPECT_EQ(added.err, QString());
     lv::LibraryListing listing;
-    ASSERT_TRUE(lv::readLibraryListingFile(library, &listing, nullptr));
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), nullptr), &listing));
     ASSERT_EQ(listing.entries.size(), 1u);
     EXPECT_EQ(listing.entries[0].name, QByteArray("WALL"));
     EXPECT_EQ(listing.entries[0].size, slideBytes(1).size());

@@ -149,7 +149,7 @@ TEST_P(SlideLibDirectory, ListingAgreesWithTheChain)
         return;
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListingFile(writeLibrary(row.library), &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(writeLibrary(row.library), lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     EXPECT_EQ(listing.kind, lv::LibraryKind::SlideLibrary);
     std::vector<Node> nodes;
     for (const lv::LibraryEntry &entry : listing.entries) {
@@ -256,7 +256,7 @@ TEST_P(SlideLibListing, SizesFollowFromThePositions)
     writeTestFile(path, GetParam().library);
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListingFile(path, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(path, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     EXPECT_EQ(listing.fileSize, GetParam().library.size());
     std::vector<qint64> sizes;
     for (const lv::LibraryEntry &entry : listing.entries)
@@ -274,9 +274,9 @@ TEST(SlideLibListingErrors, SayWhyAFileIsNoLibrary)
     writeTestFile(slide, slideBytes(45));
     lv::LibraryListing listing;
     QString why;
-    EXPECT_FALSE(lv::readLibraryListingFile(slide, &listing, &why));
+    EXPECT_FALSE(takeResult(lv::readLibraryListingFile(slide, lv::NameEncoding::automatic(), &why), &listing));
     EXPECT_EQ(why, QStringLiteral("it is neither a slide library nor an image library"));
-    EXPECT_FALSE(lv::readLibraryListingFile(dir.filePath(QStringLiteral("missing.slb")), &listing, &why));
+    EXPECT_FALSE(takeResult(lv::readLibraryListingFile(dir.filePath(QStringLiteral("missing.slb")), lv::NameEncoding::automatic(), &why), &listing));
     EXPECT_EQ(why, QStringLiteral("it cannot be opened: No such file or directory"));
 }
 

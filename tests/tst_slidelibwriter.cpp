@@ -219,7 +219,7 @@ TEST_P(CheckedBuildTest, BuildsWhatTheHostBuildsOrRefuses)
                                              row.size ? slideOfSize(row.size, 2) : QByteArray(5000, 'x'));
     const QString library = path(QStringLiteral("plan.slb"));
     QString why;
-    const bool built = lv::buildSlideLibrary({door, tested}, library, lv::NameCodec(lv::localeEncoding()),
+    const bool built = lv::buildSlideLibrary({door, tested}, library, lv::ChangeOptions{lv::NameCodec(lv::localeEncoding())},
                                              lv::ProgressSink(), &why);
     if (row.reason) {
         EXPECT_FALSE(built);
@@ -401,16 +401,19 @@ TEST_F(WriterTest, ATargetThatCannotBeWrittenIsReported)
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.slb"))));
     for (const QString &library : {path(QStringLiteral("missing/plan.slb")), path(QStringLiteral("folder.slb"))}) {
         SCOPED_TRACE(library.toStdString());
-        reports.clear();
+        std::vector<lv::BuildProgress> core;
         QString why;
-        EXPECT_FALSE(lv::buildSlideLibrary({door}, library,
-                                           [](const lv::BuildProgress &report) {
-                                               recordReport(report.hostCode(), report.message, nullptr);
-                                           },
-                                           &why));
+        EXPECT_FALSE(lv::buildSlideLibrary(
+            {door}, library, [&core](const lv::BuildProgress &report) { core.push_back(report); }, &why));
+        ASSERT_EQ(core.size(), 1u);
+        EXPECT_EQ(core[0].kind, lv::BuildProgress::Kind::Failed);
+        EXPECT_EQ(core[0].message, QStringLiteral("\n%1 file(s) failed to create.").arg(library));
+        // The host's callback receives the same report with its code 1.
+        reports.clear();
+        EXPECT_EQ(build({door}, library), 0);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].code, 1);
-        EXPECT_EQ(reports[0].message, QStringLiteral("\n%1 file(s) failed to create.").arg(library));
+        EXPECT_EQ(reports[0].message, core[0].message);
         EXPECT_TRUE(why.startsWith(QStringLiteral("%1 file(s) failed to create. It cannot be written: ").arg(library)))
             << why.toStdString();
     }
@@ -468,18 +471,19 @@ TEST_P(ChangedSlideTest, FailsTheBuildAndKeepsTheOldLibrary)
     const QString wall = file(QStringLiteral("wall.sld"), slideOfSize(60));
     const QStringList before = entries();
     QString why;
+    std::vector<lv::BuildProgress> core;
     const bool built = lv::buildSlideLibrary(
         {door, wall}, library,
         [&](const lv::BuildProgress &report) {
-            recordReport(report.hostCode(), report.message, nullptr);
+            core.push_back(report);
             if (report.message == QLatin1String("Processing door.sld file"))
                 GetParam().change(wall);
         },
         &why);
     EXPECT_FALSE(built);
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().code, 1);
-    EXPECT_EQ(reports.back().message, QStringLiteral("\n%1 file(s) failed to create.").arg(library));
+    ASSERT_FALSE(core.empty());
+    EXPECT_EQ(core.back().kind, lv::BuildProgress::Kind::Failed);
+    EXPECT_EQ(core.back().message, QStringLiteral("\n%1 file(s) failed to create.").arg(library));
     EXPECT_EQ(why, QStringLiteral("%1 file(s) failed to create. %2 %3").arg(library, wall, QLatin1String(GetParam().reason)));
     EXPECT_EQ(readTestFile(library), old);
     for (const QString &name : entries())

@@ -155,7 +155,7 @@ int commandBuild(const QCommandLineParser &parser)
     ProgressDisplay display(args.size());
     QString why;
     const bool built = lv::buildSlideLibrary(
-        args, library, names, [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
+        args, library, changeOptions(names), [&display](const lv::BuildProgress &report) { display.show(report); }, &why);
     display.finish(built, library);
     if (!built)
         throwCommandError(QString(), why);

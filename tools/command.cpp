@@ -1,5 +1,6 @@
 // The command table, failures and the file handling shared by the commands.
 #include "command.h"
+#include "fileio/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +45,8 @@ QTextStream &out()
 
 namespace {
 bool g_quiet = false;
+// What --wait gave, for every change the command makes.
+std::chrono::milliseconds g_lockWait = lv::kDefaultLockWait;
 }
 
 // The options several commands share are made where they are asked for: the
@@ -76,7 +79,7 @@ void applyWaitOrFail(const QCommandLineParser &parser)
 {
     if (!parser.isSet(waitOption()))
         return;
-    // What the library's wait in milliseconds holds.
+    // What a wait in milliseconds holds, as an int.
     constexpr int kMostSeconds = INT_MAX / 1000;
     const QString text = parser.value(waitOption());
     bool ok = false;
@@ -85,7 +88,12 @@ void applyWaitOrFail(const QCommandLineParser &parser)
         throwCommandError(QString(), QStringLiteral("--wait takes a number of seconds from 0 to %1, not \"%2\"")
                                          .arg(kMostSeconds)
                                          .arg(text));
-    lv::setLibraryLockWaitMilliseconds(int(std::lround(seconds * 1000)));
+    g_lockWait = std::chrono::milliseconds(std::lround(seconds * 1000));
+}
+
+lv::ChangeOptions changeOptions(const lv::NameCodec &names)
+{
+    return {names, g_lockWait};
 }
 
 QCommandLineOption forceOption()
@@ -181,11 +189,11 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, const QSt
 lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &library)
 {
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
-    lv::LibraryListing listing;
     QString why;
-    if (!lv::readLibraryListing(library, &listing, &why, encoding))
+    std::optional<lv::LibraryListing> listing = lv::readLibraryListing(library, encoding, &why);
+    if (!listing)
         throwCommandError(library.fileName(), why);
-    return listing;
+    return std::move(*listing);
 }
 
 int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed)
@@ -491,13 +499,15 @@ void loadLibraryEntry(QFile &file, const QString &library, const lv::LibraryEntr
 {
     QString why;
     if (entry.type == lv::ImageType::Bitmap && bitmaps == Bitmaps::Decoded) {
-        if (!lv::readLibraryBitmap(file, entry, &slide.bitmap, &why))
+        std::optional<QImage> bitmap = lv::readLibraryBitmap(file, entry, &why);
+        if (!bitmap)
             throwCommandError(library, why);
+        slide.bitmap = std::move(*bitmap);
         return;
     }
     if (entry.type == lv::ImageType::Bitmap || entry.type == lv::ImageType::Metafile)
         throwCommandError(library, notASlide(entry, bitmaps));
-    if (!lv::readLibrarySlide(file, entry, slide.holder.slide, &why))
+    if (!lv::readLibrarySlide(file, entry, &slide.holder.slide, &why))
         throwCommandError(library, why);
 }
 

@@ -57,9 +57,12 @@ bool isQuiet();
 // --wait SECONDS: how long a change waits for another change of the same
 // library, for every command.
 QCommandLineOption waitOption();
-// Sets the library's wait from --wait, when given; fails on a value that is
-// not a number of seconds.
+// Takes the wait from --wait, when given, for changeOptions(); fails on a
+// value that is not a number of seconds.
 void applyWaitOrFail(const QCommandLineParser &parser);
+// What a change of a library (or a build) is made with: the names' encoding
+// given, and the wait --wait gave (a minute without it).
+lv::ChangeOptions changeOptions(const lv::NameCodec &names);
 
 // --force: replace files that exist (never an input of the command).
 QCommandLineOption forceOption();

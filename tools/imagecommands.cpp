@@ -3,10 +3,7 @@
 // library, told from its content.
 #include "command.h"
 
-#include <QFile>
-
 #include <functional>
-
 #include <optional>
 
 namespace tool {
@@ -31,16 +28,16 @@ lv::ImageType imageType(const QCommandLineParser &parser, const QString &dataFil
 {
     const QString given = parser.value(QStringLiteral("type"));
     if (given.isEmpty()) {
-        if (const std::optional<lv::ImageType> guessed = lv::guessImageType(dataFile))
+        QString why;
+        if (const std::optional<lv::ImageType> guessed = lv::guessImageType(dataFile, &why))
             return *guessed;
         // A file that cannot be read has no content to tell a kind from.
-        QFile file(dataFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throwCommandError(dataFile, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-        throwCommandError(dataFile, QStringLiteral("its kind of image cannot be told from its content; "
-                                                   "give --type bitmap, metafile or slide"));
+        throwCommandError(dataFile, why.startsWith(QLatin1String("it cannot be opened"))
+                                        ? why
+                                        : why + QStringLiteral("; give --type bitmap, metafile or slide"));
     }
-    const std::optional<lv::ImageType> type = lv::imageTypeFromName(given);
+    // The option's own sentence names what --type takes.
+    const std::optional<lv::ImageType> type = lv::imageTypeFromName(given, nullptr);
     if (!type)
         throwCommandError(QString(), QStringLiteral("--type takes bitmap, metafile or slide, not \"%1\"").arg(given));
     return checkedImageType(parser, dataFile, *type, given);
@@ -60,14 +57,14 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
 lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &library)
 {
     const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
-    lv::LibraryListing listing;
-    if (encoding.kind() == lv::NameEncoding::Kind::Automatic && lv::readLibraryListingFile(library, &listing, nullptr))
-        return listing.names();
+    if (encoding.kind() == lv::NameEncoding::Kind::Automatic)
+        if (const std::optional<lv::LibraryListing> listing = lv::readLibraryListingFile(library, encoding, nullptr))
+            return listing->names();
     return lv::chooseNameCodec(encoding, {});
 }
 
-using ChangeWithFile = bool (*)(const QString &, const QString &, const lv::NameCodec &, const QString &,
-                                lv::ImageType, QString *);
+using ChangeWithFile = bool (*)(const QString &, const QString &, const QString &, lv::ImageType,
+                                const lv::ChangeOptions &, QString *);
 
 // create, and add to an image library: a library, an entry name and the
 // file whose bytes it holds.
@@ -76,7 +73,7 @@ int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names,
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     refuseOverInputs(args.at(0), {args.at(2)});
     QString why;
-    if (!change(args.at(0), args.at(1), names, args.at(2), imageType(parser, args.at(2)), &why))
+    if (!change(args.at(0), args.at(1), args.at(2), imageType(parser, args.at(2)), changeOptions(names), &why))
         throwCommandError(args.at(0), why);
     return 0;
 }
@@ -84,7 +81,12 @@ int changeWithFile(const QCommandLineParser &parser, const lv::NameCodec &names,
 int commandCreate(const QCommandLineParser &parser)
 {
     const lv::NameCodec names = lv::chooseNameCodec(nameEncoding(parser, lv::NameEncoding::locale()), {});
-    return changeWithFile(parser, names, lv::createImageLibrary);
+    return changeWithFile(parser, names,
+                          [](const QString &library, const QString &name, const QString &file, lv::ImageType type,
+                             const lv::ChangeOptions &options, QString *why) {
+                              return lv::createLibrary(library, lv::LibraryKind::ImageLibrary, {{name, file, type}},
+                                                       options, why);
+                          });
 }
 
 const QCommandLineOption kTypeOption(QStringLiteral("type"),
@@ -124,7 +126,7 @@ int positionOrFail(const QString &library, const lv::LibraryListing &listing, co
 void checkSlideDataOrFail(const QCommandLineParser &parser, const QString &dataFile)
 {
     const QString given = parser.value(kTypeOption);
-    if (!given.isEmpty() && lv::imageTypeFromName(given) != lv::ImageType::Slide)
+    if (!given.isEmpty() && lv::imageTypeFromName(given, nullptr) != lv::ImageType::Slide)
         throwCommandError(QString(), QStringLiteral("--type: a slide library holds slides only, not \"%1\"").arg(given));
     QString why;
     if (!lv::checkImageContent(dataFile, lv::ImageType::Slide, &why))
@@ -186,7 +188,7 @@ int addAnywhere(const QCommandLineParser &parser)
         noticeCutName(library, listing, args.at(1));
     });
     QString why;
-    if (!lv::addLibraryEntries(library, {entry}, position, names,
+    if (!lv::addLibraryEntries(library, {entry}, position, changeOptions(names),
                                parser.isSet(kReplaceOption) ? lv::ExistingName::Replaced : lv::ExistingName::Refused,
                                &why))
         throwCommandError(library, why);
@@ -215,13 +217,13 @@ int commandReplace(const QCommandLineParser &parser)
             checkSlideDataOrFail(parser, args.at(2));
         } else if (parser.isSet(kTypeOption)) {
             type = imageType(parser, args.at(2));
-        } else if (const char *kept = lv::imageTypeName(entry.type)) {
+        } else if (const std::optional<QString> kept = lv::imageTypeName(entry.type)) {
             // The entry keeps its type, so the new data must be of it.
-            checkedImageType(parser, args.at(2), entry.type, QString::fromLatin1(kept));
+            checkedImageType(parser, args.at(2), entry.type, *kept);
         }
     });
     QString why;
-    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, names, &why))
+    if (!lv::replaceLibraryEntry(library, args.at(1), args.at(2), type, changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -235,7 +237,7 @@ int commandRename(const QCommandLineParser &parser)
         noticeCutName(library, listing, args.at(2));
     });
     QString why;
-    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), names, &why))
+    if (!lv::renameLibraryEntry(library, args.at(1), args.at(2), changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -251,7 +253,7 @@ int commandMove(const QCommandLineParser &parser)
         pickEntriesOrFail(library, listing, {args.at(1)});
     });
     QString why;
-    if (!lv::moveLibraryEntries(library, args.at(1), position, names, &why))
+    if (!lv::moveLibraryEntries(library, args.at(1), position, changeOptions(names), &why))
         throwCommandError(library, why);
     return 0;
 }
@@ -262,12 +264,13 @@ int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &par
 {
     const lv::NameCodec names = checkedNames(
         parser, library, [&](const lv::LibraryListing &listing) { pickEntriesOrFail(library, listing, {typed}); });
-    std::vector<QByteArray> deleted;
     QString why;
-    if (!lv::deleteLibraryEntries(library, typed, names, &deleted, &why))
+    const std::optional<std::vector<QByteArray>> deleted =
+        lv::deleteLibraryEntries(library, typed, changeOptions(names), &why);
+    if (!deleted)
         throwCommandError(library, why);
     if (lv::NameCodec::isPattern(typed))
-        for (const QByteArray &name : deleted)
+        for (const QByteArray &name : *deleted)
             out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }
@@ -279,16 +282,17 @@ int commandDelete(const QCommandLineParser &parser)
         return deleteFromSlideLibrary(args.at(0), parser, args.at(1));
     QString why;
     if (!lv::NameCodec::isPattern(args.at(1))) {
-        if (!lv::deleteImageEntry(args.at(0), args.at(1), namesOfLibrary(parser, args.at(0)), &why))
+        if (!lv::deleteImageEntry(args.at(0), args.at(1), changeOptions(namesOfLibrary(parser, args.at(0))), &why))
             throwCommandError(args.at(0), why);
         return 0;
     }
     // A pattern may remove many entries: the names removed are listed.
     const lv::NameCodec names = namesOfLibrary(parser, args.at(0));
-    std::vector<QByteArray> deleted;
-    if (!lv::deleteImageEntries(args.at(0), args.at(1), names, &deleted, &why))
+    const std::optional<std::vector<QByteArray>> deleted =
+        lv::deleteImageEntries(args.at(0), args.at(1), changeOptions(names), &why);
+    if (!deleted)
         throwCommandError(args.at(0), why);
-    for (const QByteArray &name : deleted)
+    for (const QByteArray &name : *deleted)
         out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }

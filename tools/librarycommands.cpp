@@ -37,8 +37,7 @@ QString printableName(const lv::LibraryListing &listing, const lv::LibraryEntry 
 
 QString typeWord(lv::ImageType type)
 {
-    const char *name = lv::imageTypeName(type);
-    return name ? QString::fromLatin1(name) : QStringLiteral("type-%1").arg(quint16(type));
+    return lv::imageTypeName(type).value_or(QStringLiteral("type-%1").arg(quint16(type)));
 }
 
 const char *kindName(lv::LibraryKind kind)
@@ -52,7 +51,7 @@ std::optional<lv::SlideSummary> slideSummary(QIODevice &file, const lv::LibraryE
     if (entry.type != lv::ImageType::Slide)
         return std::nullopt;
     C_SLD holder;
-    if (!lv::readLibrarySlide(file, entry, holder.slide, why))
+    if (!lv::readLibrarySlide(file, entry, &holder.slide, why))
         return std::nullopt;
     return lv::summarizeSlide(holder.slide);
 }
@@ -118,8 +117,9 @@ int commandList(const QCommandLineParser &parser)
         out() << printableName(listing, entry) << '\t' << typeWord(entry.type) << '\t' << entry.position << '\t'
               << entry.size;
         QString why;
+        // A cut entry always fails the check; it is asked for its sentence.
         if (entry.cut && cut++ == 0)
-            lv::checkLibraryEntry(entry, listing.fileSize, &firstCut);
+            static_cast<void>(lv::checkLibraryEntry(entry, listing.fileSize, &firstCut));
         if (parser.isSet(QStringLiteral("long"))) {
             const std::optional<lv::SlideSummary> s = entry.cut ? std::nullopt : slideSummary(file, entry, &why);
             if (s)
@@ -178,11 +178,12 @@ int commandExtract(const QCommandLineParser &parser)
     // The bytes are read again rather than held: a library may be far larger
     // than the memory one would want to spend on it.
     for (const lv::ExtractedFile &planned : plan.files) {
-        QByteArray bytes;
         QString why;
-        if (!lv::readLibraryEntryBytes(file, listing.entries[size_t(planned.index)], &bytes, &why))
+        const std::optional<QByteArray> bytes =
+            lv::readLibraryEntryBytes(file, listing.entries[size_t(planned.index)], &why);
+        if (!bytes)
             throwCommandError(library, why);
-        writeFileOrFail(planned.path, bytes);
+        writeFileOrFail(planned.path, *bytes);
         out() << planned.path << '\n';
     }
     if (plan.failed == 1)

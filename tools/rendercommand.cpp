@@ -3,6 +3,7 @@
 // core, a bad one reported and the rest drawn, with a progress bar on a
 // terminal.
 #include "command.h"
+#include "fileio/files.h"
 
 #include <QDir>
 #include <QFile>

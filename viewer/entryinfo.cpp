@@ -61,8 +61,8 @@ QString describeEntry(const OpenedFile &file, int row, const EntryContent &conte
         return QString();
     QStringList lines;
     lines << QStringLiteral("name: %1").arg(file.label(row));
-    const char *type = lv::imageTypeName(file.type(row));
-    lines << QStringLiteral("type: %1").arg(type ? QString::fromLatin1(type) : QStringLiteral("type-%1").arg(int(file.type(row))));
+    lines << QStringLiteral("type: %1")
+                 .arg(lv::imageTypeName(file.type(row)).value_or(QStringLiteral("type-%1").arg(int(file.type(row)))));
     if (file.isLibrary()) {
         const lv::LibraryEntry &entry = file.listing().entries.at(size_t(row));
         lines << QStringLiteral("entry: #%1 of %2, at byte %3, %4 bytes")

@@ -80,7 +80,7 @@ QVariant EntryModel::data(const QModelIndex &index, int role) const
         return m_file->label(row);
     case Qt::ToolTipRole: {
         QString why;
-        const QString type = QString::fromLatin1(lv::imageTypeName(m_file->type(row)));
+        const QString type = lv::imageTypeName(m_file->type(row)).value_or(QString());
         if (!m_file->entryIsWhole(row, &why))
             return QStringLiteral("%1 (%2): %3").arg(m_file->label(row), type, why);
         return QStringLiteral("%1 (%2)").arg(m_file->label(row), type);

@@ -1,5 +1,6 @@
 // Extraction: the core's plan, the files it would replace, then the writes.
 #include "extraction.h"
+#include "fileio/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,9 +48,9 @@ bool extractEntries(const OpenedFile &file, const std::vector<int> &rows, const 
         return false;
     }
     for (const lv::ExtractedFile &planned : plan.files) {
-        QByteArray bytes;
-        if (!lv::readLibraryEntryBytes(library, file.listing().entries.at(size_t(planned.index)), &bytes, error)
-            || !lv::writeFileDurably(planned.path, bytes, error))
+        const std::optional<QByteArray> bytes =
+            lv::readLibraryEntryBytes(library, file.listing().entries.at(size_t(planned.index)), error);
+        if (!bytes || !lv::writeFileDurably(planned.path, *bytes, error))
             return false;
         written->append(planned.path);
     }

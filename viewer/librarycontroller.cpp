@@ -148,10 +148,15 @@ void LibraryController::finishChange()
     Q_EMIT changeFinished(result.ok, result.error);
 }
 
+lv::ChangeOptions LibraryController::changeOptions() const
+{
+    return {m_file->listing().names(), m_lockWait};
+}
+
 void LibraryController::addFiles(const QStringList &files, int position)
 {
     const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
+    const lv::ChangeOptions options = changeOptions();
     const bool slideLibrary = m_file->kind() == FileKind::SlideLibrary;
     const int count = m_file->entryCount();
     std::vector<lv::NewLibraryEntry> entries;
@@ -160,12 +165,12 @@ void LibraryController::addFiles(const QStringList &files, int position)
         entry.file = path;
         entry.name = typedFromText(QFileInfo(path).completeBaseName());
         if (!slideLibrary)
-            entry.type = lv::guessImageType(path).value_or(lv::ImageType::Bitmap);
+            entry.type = lv::guessImageType(path, nullptr).value_or(lv::ImageType::Bitmap);
         entries.push_back(entry);
     }
     runChange(QStringLiteral("Adding"), [=]() {
         ChangeResult result;
-        result.ok = lv::addLibraryEntries(library, entries, position, names, lv::ExistingName::Refused, &result.error);
+        result.ok = lv::addLibraryEntries(library, entries, position, options, lv::ExistingName::Refused, &result.error);
         const int first = position >= 1 && position <= count ? position - 1 : count;
         for (int i = 0; i < int(entries.size()); ++i)
             result.select.push_back(first + i);
@@ -178,7 +183,7 @@ void LibraryController::deleteEntries(const std::vector<int> &rows)
     if (rows.empty())
         return;
     const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
+    const lv::ChangeOptions options = changeOptions();
     const int remaining = m_file->entryCount() - int(rows.size());
     const int after = *std::min_element(rows.begin(), rows.end());
     QStringList selectors;
@@ -186,8 +191,7 @@ void LibraryController::deleteEntries(const std::vector<int> &rows)
         selectors << positionSelector(row);
     runChange(QStringLiteral("Deleting"), [=]() {
         ChangeResult result;
-        std::vector<QByteArray> deleted;
-        result.ok = lv::deleteLibraryEntries(library, selectors, names, &deleted, &result.error);
+        result.ok = lv::deleteLibraryEntries(library, selectors, options, &result.error).has_value();
         if (remaining > 0)
             result.select.push_back(qMin(after, remaining - 1));
         return result;
@@ -199,10 +203,10 @@ void LibraryController::renameEntry(int row, const QString &newName)
     if (row < 0)
         return;
     const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
+    const lv::ChangeOptions options = changeOptions();
     runChange(QStringLiteral("Renaming"), [=]() {
         ChangeResult result;
-        result.ok = lv::renameLibraryEntry(library, positionSelector(row), newName, names, &result.error);
+        result.ok = lv::renameLibraryEntry(library, positionSelector(row), newName, options, &result.error);
         result.select.push_back(row);
         return result;
     });
@@ -214,10 +218,10 @@ void LibraryController::moveEntry(int row, int delta)
     if (row < 0 || target < 0 || target >= m_file->entryCount())
         return;
     const QString library = m_file->path();
-    const lv::NameCodec names = m_file->listing().names();
+    const lv::ChangeOptions options = changeOptions();
     runChange(QStringLiteral("Moving"), [=]() {
         ChangeResult result;
-        result.ok = lv::moveLibraryEntries(library, positionSelector(row), target + 1, names, &result.error);
+        result.ok = lv::moveLibraryEntries(library, positionSelector(row), target + 1, options, &result.error);
         result.select.push_back(target);
         return result;
     });

@@ -64,6 +64,10 @@ public:
     // Moves the entry delta places, not past either end.
     void moveEntry(int row, int delta);
     bool isChanging() const { return m_changing; }
+    // How long a change waits for another change of the same library to
+    // finish (a minute unless set).
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
+    std::chrono::milliseconds lockWait() const { return m_lockWait; }
 
 Q_SIGNALS:
     // The file was read again as it is (changed by another program, read in
@@ -85,10 +89,14 @@ private:
     void fileChangedOnDisk();
     void runChange(const QString &what, std::function<ChangeResult()> change);
     void finishChange();
+    // What a change of the library open is made with: its names' encoding
+    // and the wait.
+    lv::ChangeOptions changeOptions() const;
 
     std::shared_ptr<OpenedFile> m_file;
     QString m_encodingName = QStringLiteral("auto");
     QString m_notice;
+    std::chrono::milliseconds m_lockWait = lv::kDefaultLockWait;
     QFutureWatcher<ChangeResult> m_change;
     // From the start of a change until the file is read again after it: the
     // worker's future ends before its end reaches this thread, and the

@@ -91,7 +91,7 @@ void MainWindow::connectLibrary()
     connect(m_library, &LibraryController::changeWaiting, this, [this] {
         statusBar()->showMessage(QStringLiteral("Busy: another change of this library may hold it; "
                                                 "waiting for it (up to %1 s)")
-                                     .arg(lv::libraryLockWaitMilliseconds() / 1000.0));
+                                     .arg(m_library->lockWait().count() / 1000.0));
     });
     connect(m_library, &LibraryController::changeFinished, this, [this] {
         statusBar()->clearMessage();

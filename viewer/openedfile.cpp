@@ -60,17 +60,20 @@ EntryContent loadEntry(const EntrySource &source)
     switch (source.entry.type) {
     case lv::ImageType::Slide: {
         auto holder = std::make_shared<C_SLD>();
-        if (!lv::readLibrarySlide(file, source.entry, holder->slide, &why))
+        if (!lv::readLibrarySlide(file, source.entry, &holder->slide, &why))
             return failed(why);
         content.kind = EntryContent::Kind::Slide;
         content.slide = holder;
         return content;
     }
-    case lv::ImageType::Bitmap:
-        if (!lv::readLibraryBitmap(file, source.entry, &content.bitmap, &why))
+    case lv::ImageType::Bitmap: {
+        std::optional<QImage> bitmap = lv::readLibraryBitmap(file, source.entry, &why);
+        if (!bitmap)
             return failed(why);
         content.kind = EntryContent::Kind::Bitmap;
+        content.bitmap = std::move(*bitmap);
         return content;
+    }
     case lv::ImageType::Metafile:
         // Its bytes are checked all the same, so that a metafile cut short
         // says so rather than passing for a whole one.
@@ -127,11 +130,13 @@ bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
         m_kind = FileKind::Slide;
         return true;
     }
-    if (!lv::readLibraryListing(file, &m_listing, &why, encoding)) {
+    std::optional<lv::LibraryListing> listing = lv::readLibraryListing(file, encoding, &why);
+    if (!listing) {
         m_listing = lv::LibraryListing();
         m_message = why;
         return false;
     }
+    m_listing = std::move(*listing);
     m_kind = libraryKind == lv::LibraryKind::SlideLibrary ? FileKind::SlideLibrary : FileKind::ImageLibrary;
     // A library cut short still lists every entry; those whose bytes are
     // missing are said so here and again when one is picked.
@@ -219,7 +224,11 @@ bool OpenedFile::readBytes(int index, QByteArray *bytes, QString *error) const
         *bytes = file.readAll();
         return true;
     }
-    return lv::readLibraryEntryBytes(file, m_listing.entries.at(size_t(index)), bytes, error);
+    std::optional<QByteArray> read = lv::readLibraryEntryBytes(file, m_listing.entries.at(size_t(index)), error);
+    if (!read)
+        return false;
+    *bytes = std::move(*read);
+    return true;
 }
 
 int OpenedFile::find(const QString &typed, QString *error) const

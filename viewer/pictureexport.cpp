@@ -1,5 +1,6 @@
 // Export and copy of the entry shown, through the core's pictures and sizes.
 #include "pictureexport.h"
+#include "fileio/files.h"
 
 #include <QFileInfo>
 #include <QImageWriter>

@@ -32,19 +32,20 @@ int main(int argc, char *argv[])
     QString why;
     bool changed = false;
     if (command == QLatin1String("add")) {
-        lv::LibraryListing listing;
-        if (!lv::readLibraryListingFile(library, &listing, &why)) {
+        const std::optional<lv::LibraryListing> listing =
+            lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), &why);
+        if (!listing) {
             err << "librarychange: " << library << ": " << why << '\n';
             return 1;
         }
         lv::NewLibraryEntry entry{arguments.at(2), arguments.at(3), lv::ImageType::Slide};
-        if (listing.kind == lv::LibraryKind::ImageLibrary)
+        if (listing->kind == lv::LibraryKind::ImageLibrary)
             entry.type = lv::ImageType::Bitmap;
-        changed = lv::addLibraryEntries(library, {entry}, 0, names, lv::ExistingName::Refused, &why);
+        changed = lv::addLibraryEntries(library, {entry}, 0, lv::ChangeOptions{names}, lv::ExistingName::Refused, &why);
     } else if (command == QLatin1String("delete")) {
-        changed = lv::deleteLibraryEntries(library, arguments.at(2), names, nullptr, &why);
+        changed = lv::deleteLibraryEntries(library, arguments.at(2), lv::ChangeOptions{names}, &why).has_value();
     } else {
-        changed = lv::renameLibraryEntry(library, arguments.at(2), arguments.at(3), names, &why);
+        changed = lv::renameLibraryEntry(library, arguments.at(2), arguments.at(3), lv::ChangeOptions{names}, &why);
     }
     if (!changed) {
         err << "librarychange: " << library << ": " << why << '\n';

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What a run of lvimages ended with; status -1 when it did not exit normally.
@@ -73,5 +74,16 @@ int recordReport(int code, QString message, void *context);
 
 // image saved in format ("PNG", "BMP", ...) as the bytes of a file.
 QByteArray encoded(const QImage &image, const char *format);
+
+// Moves a result into *into and answers whether there was one, so that an
+// assertion checks a call and leaves its result to the lines after it.
+template <typename T>
+bool takeResult(std::optional<T> result, T *into)
+{
+    if (!result)
+        return false;
+    *into = std::move(*result);
+    return true;
+}
 
 #endif

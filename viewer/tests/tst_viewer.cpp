@@ -171,7 +171,7 @@ TEST_F(Viewer, ShowsTheEntryTypedAfterTheFileAsTheToolTakesIt)
         }
         lv::LibraryListing listing;
         QString why;
-        ASSERT_TRUE(lv::readLibraryListingFile(plan, &listing, &why));
+        ASSERT_TRUE(takeResult(lv::readLibraryListingFile(plan, lv::NameEncoding::automatic(), &why), &listing));
         const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names(), &why);
         ASSERT_TRUE(selector);
         EXPECT_TRUE(m_window->notice().contains(lv::noSuchEntry(listing, *selector))) << m_window->notice().toStdString();
@@ -192,7 +192,7 @@ TEST_F(Viewer, FilesThatCannotBeShownOpenToTheCoresSentence)
     ASSERT_FALSE(lv::checkSlideFile(text, &notSlide));
     ASSERT_FALSE(lv::checkSlideFile(empty, &notEmpty));
     lv::LibraryListing listing;
-    ASSERT_FALSE(lv::readLibraryListingFile(cutDirectory, &listing, &notListed));
+    ASSERT_FALSE(takeResult(lv::readLibraryListingFile(cutDirectory, lv::NameEncoding::automatic(), &notListed), &listing));
     struct Row {
         const char *name;
         QString path;
@@ -224,7 +224,7 @@ TEST_F(Viewer, ADamagedLibraryShowsWhatItCanWithTheMessage)
                                                                 .build());
     lv::LibraryListing listing;
     QString why;
-    ASSERT_TRUE(lv::readLibraryListingFile(pics, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(pics, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     QString cut;
     ASSERT_FALSE(lv::checkLibraryEntry(listing.entries[1], listing.fileSize, &cut));
 
@@ -240,7 +240,7 @@ TEST_F(Viewer, ADamagedLibraryShowsWhatItCanWithTheMessage)
     // A slide library whose directory points past the end of the file.
     const QString pointing = write(QStringLiteral("pointing.slb"),
                                    SlideLibraryBuilder().slide("DOOR", kDoor).slide("WALL", kWall).position(1, 99999).build());
-    ASSERT_TRUE(lv::readLibraryListingFile(pointing, &listing, &why)) << why.toStdString();
+    ASSERT_TRUE(takeResult(lv::readLibraryListingFile(pointing, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     // The first entry runs up to where the second would begin, past the end
     // too: both are cut short, and the notice names the first.
     ASSERT_FALSE(lv::checkLibraryEntry(listing.entries[0], listing.fileSize, &cut));

@@ -162,20 +162,19 @@ TEST_F(ViewerLibraryController, ARefusedChangeSaysWhyAndChangesNothing)
         const char *reason; // a part of the core's sentence; empty: any
     } rows[] = {{"a name another entry has", false, ""}, {"a lock held past the wait", true, "another change"}};
     const QByteArray before = readTestFile(m_library);
-    const int wait = lv::libraryLockWaitMilliseconds();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QLockFile lock(m_library + QStringLiteral(".lock"));
         if (row.holdLock) {
             ASSERT_TRUE(lock.tryLock(0));
-            lv::setLibraryLockWaitMilliseconds(0);
+            m_controller.setLockWait(std::chrono::milliseconds(0));
         }
         QSignalSpy changed(&m_controller, &LibraryController::changed);
         QSignalSpy reread(&m_controller, &LibraryController::reread);
         QSignalSpy finished(&m_controller, &LibraryController::changeFinished);
         m_controller.renameEntry(0, row.holdLock ? QStringLiteral("GATE") : QStringLiteral("wall"));
         ASSERT_TRUE(finished.wait(kWait));
-        lv::setLibraryLockWaitMilliseconds(wait);
+        m_controller.setLockWait(lv::kDefaultLockWait);
         EXPECT_FALSE(finished.first().at(0).toBool());
         const QString sentence = finished.first().at(1).toString();
         EXPECT_FALSE(sentence.isEmpty());

@@ -36,7 +36,7 @@ QStringList coreLabels(const QString &library)
 {
     lv::LibraryListing listing;
     QString why;
-    EXPECT_TRUE(lv::readLibraryListingFile(library, &listing, &why)) << why.toStdString();
+    EXPECT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     QStringList labels;
     for (const lv::LibraryEntry &entry : listing.entries)
         labels << listing.names().label(entry.name);

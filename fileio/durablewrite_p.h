@@ -1,6 +1,6 @@
 // Writing files so that they survive: a QSaveFile is flushed, taken down to
 // the disk and only then renamed into place, each step checked. Both library
-// writers commit through here, as the core's output files for the tool do.
+// writers commit through here, as lvimages' and lvview's output files do.
 #ifndef LV_DURABLEWRITE_P_H
 #define LV_DURABLEWRITE_P_H
 

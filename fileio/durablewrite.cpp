@@ -1,12 +1,12 @@
-// The durable commit of a QSaveFile, and the core's writing of output files
-// for the tool: a regular file replaced whole, or written in place where
+// The durable commit of a QSaveFile, and the writing of output files for
+// lvimages and lvview: a regular file replaced whole, or written in place where
 // another program holds it open, and a pipe, a device or a socket always
 // written through where it stands.
 #include "durablewrite_p.h"
 #include "exactio_p.h"
 #include "failure_p.h"
 
-#include "LvImagesCore.h"
+#include "files.h"
 
 #include <QFile>
 #include <QIODevice>

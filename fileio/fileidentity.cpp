@@ -1,8 +1,8 @@
 // The device and inode of a file, asked of a path or of an open handle, and
-// the core's test of two paths for one file.
+// the test of two paths for one file.
 #include "fileidentity_p.h"
 
-#include "LvImagesCore.h"
+#include "files.h"
 
 #include <QFile>
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace lv {
 inline namespace v2 {
 
@@ -16,6 +18,14 @@ inline bool failBecause(QString *error, const QString &why)
     if (error)
         *error = why;
     return false;
+}
+
+// The same for a step that answers an optional: `return nothingBecause(error,
+// ...)` answers none.
+inline std::nullopt_t nothingBecause(QString *error, const QString &why)
+{
+    failBecause(error, why);
+    return std::nullopt;
 }
 
 } // namespace v2
