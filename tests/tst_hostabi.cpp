@@ -38,11 +38,14 @@ QString demangled(const QString &symbol)
 }
 
 // The core API's symbols live in namespace lv and may change with its
-// version; every other exported symbol is the host's.
-bool isCoreSymbol(const QString &symbol)
+// version. Weak functions are inline code and template instantiations
+// (std::vector's growth, QString::arg) that the compiler kept out of line,
+// more or fewer of them with the optimisation: a host never links against
+// them. Every other exported symbol is the host's.
+bool isHostSymbol(const QString &type, const QString &symbol)
 {
     static const QRegularExpression core(QStringLiteral("^((typeinfo|typeinfo name|vtable) for )?lv::"));
-    return core.match(demangled(symbol)).hasMatch();
+    return type != QLatin1String("W") && !core.match(demangled(symbol)).hasMatch();
 }
 
 QSet<QString> exportedHostSymbols()
@@ -51,7 +54,7 @@ QSet<QString> exportedHostSymbols()
     const QString table = runTool(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), kLibrary});
     for (const QString &line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString symbol = line.section(QLatin1Char(' '), -1);
-        if (!isCoreSymbol(symbol))
+        if (isHostSymbol(line.section(QLatin1Char(' '), -2, -2), symbol))
             symbols.insert(symbol);
     }
     return symbols;
