@@ -116,7 +116,9 @@ void odrxFree(void *block)
 
 #ifdef LV_COUNTING_HEAP_BYTES
 
-#if defined(__SANITIZE_ADDRESS__)
+// A test program's own code may be built without the sanitizers while the
+// process still runs under AddressSanitizer's allocator (LVTEST_UNDER_ASAN).
+#if defined(__SANITIZE_ADDRESS__) || defined(LVTEST_UNDER_ASAN)
 #define LV_HEAP_FROM_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
