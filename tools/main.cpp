@@ -8,6 +8,10 @@
 
 #include <set>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Qt's own notices (missing runtime directories and the like) would break the
@@ -96,7 +100,17 @@ int main(int argc, char *argv[])
     // Drawing needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(__SANITIZE_ADDRESS__)
+    // Qt's offscreen platform keeps the screens it makes here until the
+    // process ends. LeakSanitizer is told so where they are made, instead of
+    // matching them against its suppressions at every exit: the symbols that
+    // takes cost a fifth of a second a run, most of the sanitized tests' time.
+    __lsan_disable();
+#endif
     QGuiApplication app(argc, argv);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     // Arguments, file names and what is printed follow the locale's encoding,
     // which Qt alone may take for UTF-8 (see lv::localeEncoding).
     QTextCodec::setCodecForLocale(lv::localeEncoding());
