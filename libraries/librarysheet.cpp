@@ -144,25 +144,20 @@ std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout 
 {
     if (layout.picture.width() < 1 || layout.picture.height() < 1 || layout.picture.width() > kMaxSheetSide
         || layout.picture.height() > kMaxSheetSide) {
-        failBecause(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
-                               .arg(layout.picture.width())
-                               .arg(layout.picture.height()));
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("a cell of %1 x %2 pixels cannot be drawn")
+                                         .arg(layout.picture.width())
+                                         .arg(layout.picture.height()));
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return nothingBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     const std::optional<LibraryListing> read = readLibraryListing(file, encoding, error);
     if (!read)
         return std::nullopt;
     const LibraryListing &listing = *read;
     const int count = int(listing.entries.size());
-    if (count == 0) {
-        failBecause(error, QStringLiteral("it holds no entries to draw"));
-        return std::nullopt;
-    }
+    if (count == 0)
+        return nothingBecause(error, QStringLiteral("it holds no entries to draw"));
 
     const QFont font = nameFont();
     const QFontMetrics metrics(font);
@@ -170,13 +165,12 @@ std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout 
     const qint64 width = qint64(grid.columns) * grid.pitch.width();
     const qint64 height = qint64(grid.rows) * grid.pitch.height();
     if (width > kMaxSheetSide || height > kMaxSheetSide || width * height > kMaxSheetPixels) {
-        failBecause(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
-                                          "pixels, more than one picture can hold")
-                               .arg(count)
-                               .arg(grid.columns)
-                               .arg(width)
-                               .arg(height));
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("its %1 entries in %2 columns would make a sheet of %3 x %4 "
+                                                    "pixels, more than one picture can hold")
+                                         .arg(count)
+                                         .arg(grid.columns)
+                                         .arg(width)
+                                         .arg(height));
     }
 
     QImage picture(int(width), int(height), QImage::Format_RGB32);

@@ -21,10 +21,8 @@ std::optional<QImage> drawSlide(const SlideStruct &slide, int maxSide, QString *
 {
     const std::optional<SlidePicture> picture =
         renderSlideImage(slide, slideImageSizeWithin(slide, QSize(maxSide, maxSide)), Qt::black, nullptr);
-    if (!picture) {
-        failBecause(error, QStringLiteral("its slide cannot be drawn"));
-        return std::nullopt;
-    }
+    if (!picture)
+        return nothingBecause(error, QStringLiteral("its slide cannot be drawn"));
     return picture->image;
 }
 
@@ -56,15 +54,11 @@ std::optional<QImage> drawLibrary(QFile &file, int maxSide, QString *error)
     if (!read)
         return std::nullopt;
     const LibraryListing &listing = *read;
-    if (listing.entries.empty()) {
-        failBecause(error, QStringLiteral("it holds no entries to show"));
-        return std::nullopt;
-    }
+    if (listing.entries.empty())
+        return nothingBecause(error, QStringLiteral("it holds no entries to show"));
     const std::optional<size_t> index = thumbnailEntry(listing);
-    if (!index) {
-        failBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
-        return std::nullopt;
-    }
+    if (!index)
+        return nothingBecause(error, QStringLiteral("it holds no slide or bitmap to show"));
     const LibraryEntry &entry = listing.entries[*index];
     if (entry.type == ImageType::Bitmap) {
         const std::optional<QImage> bitmap = readLibraryBitmap(file, entry, error);
@@ -83,25 +77,20 @@ std::optional<QImage> drawLibrary(QFile &file, int maxSide, QString *error)
 std::optional<QImage> renderThumbnail(const QString &path, int maxSide, QString *error)
 {
     if (maxSide < 1 || maxSide > kMaxThumbnailSide) {
-        failBecause(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
-                               .arg(maxSide)
-                               .arg(kMaxThumbnailSide));
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("a thumbnail of %1 pixels cannot be made: its size is 1 to %2")
+                                         .arg(maxSide)
+                                         .arg(kMaxThumbnailSide));
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return nothingBecause(error, QStringLiteral("it cannot be opened: %1").arg(file.errorString()));
     // The kind of library first: its test looks at the first bytes only,
     // where the slide reader would read a whole library into memory.
     if (libraryKind(file) != LibraryKind::Neither)
         return drawLibrary(file, maxSide, error);
     HeldSlide holder;
-    if (!file.seek(0) || !readSlide(file, 0, &holder.slide, nullptr)) {
-        failBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
-        return std::nullopt;
-    }
+    if (!file.seek(0) || !readSlide(file, 0, &holder.slide, nullptr))
+        return nothingBecause(error, QStringLiteral("it is neither a slide, a slide library nor an image library"));
     return drawSlide(holder.slide, maxSide, error);
 }
 

@@ -198,10 +198,8 @@ bool drawableSlide(const SlideStruct &slide, QString *error)
 std::optional<QImage> filledPicture(QSize size, const QColor &background, QString *error)
 {
     QImage picture(size, background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull()) {
-        failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
-        return std::nullopt;
-    }
+    if (picture.isNull())
+        return nothingBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be made").arg(size.width()).arg(size.height()));
     picture.fill(background);
     return picture;
 }

@@ -83,10 +83,8 @@ std::optional<QSize> parsePictureSize(const QString &text, QString *error)
     const std::optional<int> h = side(height);
     const bool sideGiven = !width.isEmpty() || !height.isEmpty();
     const bool heightAfterX = x < 0 || !height.isEmpty();
-    if (!sideGiven || !heightAfterX || !w || !h) {
-        failBecause(error, QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
-        return std::nullopt;
-    }
+    if (!sideGiven || !heightAfterX || !w || !h)
+        return nothingBecause(error, QStringLiteral("the size is WIDTHxHEIGHT, WIDTH or xHEIGHT in pixels, not \"%1\"").arg(text));
     return QSize(*w, *h);
 }
 
@@ -160,23 +158,21 @@ std::optional<SlidePicture> renderSlideImagePart(const SlideStruct &slide, QSize
     if (!drawableSlide(slide, error))
         return std::nullopt;
     if (size.isEmpty() || size.width() > kMaxPartedPictureSide || size.height() > kMaxPartedPictureSide) {
-        failBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be drawn in parts: each side is 1 to %3")
-                               .arg(size.width())
-                               .arg(size.height())
-                               .arg(kMaxPartedPictureSide));
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("a picture of %1 x %2 pixels cannot be drawn in parts: each side is 1 to %3")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(kMaxPartedPictureSide));
     }
     const QRect whole = drawingRect(size);
     if (!part.intersects(whole)) {
-        failBecause(error, QStringLiteral("the part of %1 x %2 pixels at (%3, %4) lies outside the picture of "
-                                          "%5 x %6 pixels")
-                               .arg(part.width())
-                               .arg(part.height())
-                               .arg(part.x())
-                               .arg(part.y())
-                               .arg(size.width())
-                               .arg(size.height()));
-        return std::nullopt;
+        return nothingBecause(error, QStringLiteral("the part of %1 x %2 pixels at (%3, %4) lies outside the picture of "
+                                                    "%5 x %6 pixels")
+                                         .arg(part.width())
+                                         .arg(part.height())
+                                         .arg(part.x())
+                                         .arg(part.y())
+                                         .arg(size.width())
+                                         .arg(size.height()));
     }
     part &= whole;
     if (!pictureSizeAllowed(part.size(), error))

@@ -445,10 +445,8 @@ QString slideIdText(QByteArray id)
 
 std::optional<QString> slideToText(const SlideStruct &slide, QString *error)
 {
-    if (!slide.data || !isKnownTestNumber(slide.testNumber) || slide.dataLength < 0) {
-        failBecause(error, QStringLiteral("it holds no slide"));
-        return std::nullopt;
-    }
+    if (!slide.data || !isKnownTestNumber(slide.testNumber) || slide.dataLength < 0)
+        return nothingBecause(error, QStringLiteral("it holds no slide"));
     const SlideHeader header = slideHeader(slide);
     TextWriter out;
     out.line(QStringLiteral("id ") + slideIdText(header.id));
@@ -484,8 +482,7 @@ std::optional<ByteOrder> byteOrderFromName(const QString &name, QString *error)
     for (const ByteOrder order : {ByteOrder::LittleEndian, ByteOrder::BigEndian})
         if (name == byteOrderName(order))
             return order;
-    failBecause(error, QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(name));
-    return std::nullopt;
+    return nothingBecause(error, QStringLiteral("the byte order is \"little\" or \"big\", not \"%1\"").arg(name));
 }
 
 std::optional<QByteArray> slideFromText(const QString &text, std::optional<ByteOrder> byteOrder, QString *error)
@@ -517,8 +514,7 @@ std::optional<QByteArray> slideFromText(const QString &text, std::optional<ByteO
         if (!slide.highX || !slide.highY)
             throw TextError(QStringLiteral("there is no \"high\" line giving the slide's width and height"));
     } catch (const TextError &e) {
-        failBecause(error, e.message());
-        return std::nullopt;
+        return nothingBecause(error, e.message());
     }
     return assemble(slide);
 }
