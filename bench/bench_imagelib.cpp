@@ -92,12 +92,13 @@ Workspace &workspace()
 
 bool addEntry()
 {
-    return lv::addImageEntry(workspace().library(), QStringLiteral("added"), workspace().added(), lv::ImageType::Bitmap, nullptr);
+    return CLvImages::LVLB_AddImageLib(workspace().library(), QStringLiteral("added"), workspace().added(),
+                                       quint16(lv::ImageType::Bitmap)) == 1;
 }
 
 bool deleteEntry()
 {
-    return lv::deleteImageEntry(workspace().library(), QStringLiteral("added"), nullptr);
+    return CLvImages::LVLB_DelImageLib(workspace().library(), QStringLiteral("added")) == 1;
 }
 
 // The baseline: the library copied once through one buffer with read(2) and

@@ -6,6 +6,7 @@
 // The holders read from where the image library's lookup leaves the file,
 // which the core API does not show.
 #include "imagelib/imagelibdirectory_p.h"
+#include "imagelib/imagelibeditor_p.h"
 // The host's names are matched as every lookup matches them.
 #include "base/entryname_p.h"
 
@@ -46,10 +47,10 @@ int LVLB_GetDIB(C_DIB &, wchar_t const *libraryName, wchar_t const *entryName)
 int CLvImages::LVLB_AddImageLib(QString const &libraryName, QString const &entryName,
                                 QString const &dataFileName, unsigned short type)
 {
-    return lv::addImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type), nullptr) ? 1 : 0;
+    return lv::hostAddImageEntry(libraryName, entryName, dataFileName, lv::ImageType(type)) ? 1 : 0;
 }
 
 int CLvImages::LVLB_DelImageLib(QString const &libraryName, QString const &entryName)
 {
-    return lv::deleteImageEntry(libraryName, entryName, nullptr) ? 1 : 0;
+    return lv::hostDeleteImageEntry(libraryName, entryName) ? 1 : 0;
 }

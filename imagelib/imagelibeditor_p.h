@@ -21,6 +21,16 @@ bool rewriteImageLibrary(const QString &library, const ChangeOptions &options, c
 bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,
                         const ChangeOptions &options, QString *error);
 
+// The host's add and delete. Adding appends the whole of dataFile as an
+// entry named name exactly (case included, in the locale's encoding; must be
+// new) of the given type, and refuses an empty name, one longer than the
+// field, an unknown type, a data file that cannot be read or of 4 GiB or
+// more, and a library that holds no entries. Deleting removes the first
+// entry named name exactly. Both wait for the lock up to kDefaultLockWait and
+// answer only whether the change was made: the host is told nothing more.
+bool hostAddImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type);
+bool hostDeleteImageEntry(const QString &library, const QString &name);
+
 } // namespace v2
 } // namespace lv
 

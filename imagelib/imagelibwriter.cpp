@@ -460,9 +460,12 @@ std::vector<PlannedEntry> keepingAll(const LibraryListing &listing)
     return plan;
 }
 
-// Adds the entry whose stored form is given; name is how messages call it.
+// The host's changes: the entry whose stored form is given is added last, or
+// the first stored exactly as it removed; name is how messages call it. The
+// host waits the default time for the lock, and an emptied library is not
+// one it changes.
 bool addEntry(const QString &library, const QByteArray &storedForm, const QString &name, const QString &dataFile,
-              ImageType type, std::chrono::milliseconds lockWait, EmptyLibrary empty, QString *error)
+              ImageType type, QString *error)
 {
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
         for (const LibraryEntry &entry : listing.entries)
@@ -476,47 +479,23 @@ bool addEntry(const QString &library, const QByteArray &storedForm, const QStrin
         entries->push_back(added);
         return true;
     };
-    return rewriteImageLibraryAs(library, nullptr, lockWait, plan, empty, error);
+    return rewriteImageLibraryAs(library, nullptr, kDefaultLockWait, plan, EmptyLibrary::Refused, error);
 }
 
-// Removes every entry that picks answers true for, given its index and
-// stored name, in one rewrite; notFound is the sentence when none does.
-// Answers the stored names removed.
-std::optional<std::vector<QByteArray>> deleteEveryEntry(const QString &library,
-                                                        const std::function<bool(int32_t, const QByteArray &)> &picks,
-                                                        const QString &notFound, std::chrono::milliseconds lockWait,
-                                                        QString *error)
+bool deleteEntry(const QString &library, const QByteArray &storedForm, const QString &name, QString *error)
 {
-    std::vector<QByteArray> removed;
     const auto plan = [&](const LibraryListing &listing, std::vector<PlannedEntry> *entries, QString *why) {
-        for (size_t i = 0; i < listing.entries.size(); ++i) {
-            if (picks(int32_t(i), listing.entries[i].name)) {
-                removed.push_back(listing.entries[i].name);
-                continue;
-            }
-            PlannedEntry kept;
-            kept.source = int(i);
-            entries->push_back(kept);
-        }
-        return !removed.empty() || failBecause(why, notFound);
-    };
-    if (!rewriteImageLibraryAs(library, nullptr, lockWait, plan, EmptyLibrary::Refused, error))
-        return std::nullopt;
-    return removed;
-}
-
-// Removes the first entry that picks answers true for.
-bool deleteEntry(const QString &library, const std::function<bool(int32_t, const QByteArray &)> &picks,
-                 const QString &notFound, std::chrono::milliseconds lockWait, QString *error)
-{
-    bool taken = false;
-    const auto first = [&](int32_t index, const QByteArray &stored) {
-        if (taken || !picks(index, stored))
-            return false;
-        taken = true;
+        const auto found = std::find_if(listing.entries.begin(), listing.entries.end(),
+                                        [&](const LibraryEntry &entry) { return entry.name == storedForm; });
+        if (found == listing.entries.end())
+            return failBecause(why, QStringLiteral("it has no entry named \"%1\" (names must match exactly, case "
+                                                   "included)")
+                                        .arg(name));
+        *entries = keepingAll(listing);
+        entries->erase(entries->begin() + (found - listing.entries.begin()));
         return true;
     };
-    return deleteEveryEntry(library, first, notFound, lockWait, error).has_value();
+    return rewriteImageLibraryAs(library, nullptr, kDefaultLockWait, plan, EmptyLibrary::Refused, error);
 }
 
 // One entry of a library being made: its stored name and its data.
@@ -586,77 +565,18 @@ std::optional<QByteArray> typedStoredForm(const QString &typed, const NameCodec 
     return stored;
 }
 
-QString exactNotFound(const QString &name)
-{
-    return QStringLiteral("it has no entry named \"%1\" (names must match exactly, case included)").arg(name);
-}
-
 } // namespace
 
-bool addImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type,
-                   QString *error)
+bool hostAddImageEntry(const QString &library, const QString &name, const QString &dataFile, ImageType type)
 {
-    return checkArguments(library, name, error) && checkNewEntry(name, type, error)
-           && addEntry(library, storedFormOf(name), name, dataFile, type, kDefaultLockWait, EmptyLibrary::Refused,
-                       error);
+    return checkArguments(library, name, nullptr) && checkNewEntry(name, type, nullptr)
+           && addEntry(library, storedFormOf(name), name, dataFile, type, nullptr);
 }
 
-bool addImageEntry(const QString &library, const QString &typed, const QString &dataFile, ImageType type,
-                   const ChangeOptions &options, QString *error)
+bool hostDeleteImageEntry(const QString &library, const QString &name)
 {
-    if (!checkArguments(library, typed, error) || !checkNewType(type, error))
-        return false;
-    const std::optional<QByteArray> stored = typedStoredForm(typed, options.names, error);
-    return stored
-           && addEntry(library, *stored, typed, dataFile, type, options.lockWait, EmptyLibrary::Accepted, error);
-}
-
-bool deleteImageEntry(const QString &library, const QString &name, QString *error)
-{
-    if (!checkArguments(library, name, error))
-        return false;
-    const QByteArray storedForm = storedFormOf(name);
-    return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == storedForm; },
-                       exactNotFound(name), kDefaultLockWait, error);
-}
-
-bool deleteImageEntry(const QString &library, const QString &typed, const ChangeOptions &options, QString *error)
-{
-    const NameCodec &names = options.names;
-    if (!checkArguments(library, typed, error))
-        return false;
-    const std::optional<EntrySelector> selector = parseEntrySelector(typed, names, error);
-    if (!selector)
-        return false;
-    if (selector->kind == EntrySelector::Kind::Position)
-        return deleteEntry(library, [&](int32_t index, const QByteArray &) { return index == selector->position - 1; },
-                           QStringLiteral("it has no entry #%1").arg(selector->position), options.lockWait, error);
-    if (!selector->name)
-        return failBecause(error, QStringLiteral("it has no entry named \"%1\" (its names are in %2: %3)")
-                                      .arg(typed, names.name(), selector->unwritableWhy));
-    return deleteEntry(library, [&](int32_t, const QByteArray &stored) { return stored == *selector->name; },
-                       exactNotFound(typed), options.lockWait, error);
-}
-
-std::optional<std::vector<QByteArray>> deleteImageEntries(const QString &library, const QString &pattern,
-                                                          const ChangeOptions &options, QString *error)
-{
-    const NameCodec &names = options.names;
-    if (!checkArguments(library, pattern, error))
-        return std::nullopt;
-    const std::optional<EntrySelector> selector = parseEntryPattern(pattern, names, error);
-    if (!selector)
-        return std::nullopt;
-    if (selector->kind != EntrySelector::Kind::Pattern) {
-        if (!deleteImageEntry(library, pattern, options, error))
-            return std::nullopt;
-        return std::vector<QByteArray>();
-    }
-    if (!selector->name)
-        return nothingBecause(error, QStringLiteral("no entry's name matches \"%1\" (its names are in %2: %3)")
-                                         .arg(pattern, names.name(), selector->unwritableWhy));
-    return deleteEveryEntry(library, [&](int32_t, const QByteArray &stored) { return names.matchesPattern(stored, pattern); },
-                            QStringLiteral("no entry's name matches \"%1\"").arg(pattern), options.lockWait, error);
+    return checkArguments(library, name, nullptr)
+           && deleteEntry(library, storedFormOf(name), name, nullptr);
 }
 
 bool createImageLibrary(const QString &library, const std::vector<NewLibraryEntry> &entries,

@@ -174,13 +174,15 @@ QString slidePaths(const QString &dir, QStringList *paths)
 
 int addImage(const QString &dir, QString *why)
 {
-    return lv::addImageEntry(dir + QStringLiteral("/images.ilb"), QStringLiteral("d"), dir + QStringLiteral("/data.bin"),
-                             lv::ImageType::Bitmap, why);
+    return int(lv::addLibraryEntries(dir + QStringLiteral("/images.ilb"),
+                                     {{QStringLiteral("d"), dir + QStringLiteral("/data.bin"), lv::ImageType::Bitmap}}, 0,
+                                     localeChange(), lv::ExistingName::Refused, why));
 }
 
 int deleteImage(const QString &dir, QString *why)
 {
-    return lv::deleteImageEntry(dir + QStringLiteral("/images.ilb"), QStringLiteral("b"), why);
+    return int(lv::deleteLibraryEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("b"), localeChange(), why)
+                   .has_value());
 }
 
 const WriterRow kWriters[] = {
@@ -198,7 +200,7 @@ const WriterRow kWriters[] = {
          return CLvImages::createSlideLibrary(files, library, reportNothing);
      },
      kSlideLibrary, false},
-    {"addImageEntry", "images.ilb", kImages, addImage, kImagesAdded},
+    {"addLibraryEntries_image", "images.ilb", kImages, addImage, kImagesAdded},
     {"LVLB_AddImageLib", "images.ilb", kImages,
      [](const QString &dir, QString *) {
          return CLvImages::LVLB_AddImageLib(dir + QStringLiteral("/images.ilb"), QStringLiteral("d"),
@@ -206,17 +208,17 @@ const WriterRow kWriters[] = {
      },
      kImagesAdded, false},
     // Where the file system has no hard links, the backup is a copy.
-    {"addImageEntry_backup_copied", "images.ilb", kImages, addImage, kImagesAdded, true, false},
-    {"deleteImageEntry", "images.ilb", kImages, deleteImage, kImagesDeleted},
+    {"addLibraryEntries_image_backup_copied", "images.ilb", kImages, addImage, kImagesAdded, true, false},
+    {"deleteLibraryEntries_image", "images.ilb", kImages, deleteImage, kImagesDeleted},
     {"LVLB_DelImageLib", "images.ilb", kImages,
      [](const QString &dir, QString *) {
          return CLvImages::LVLB_DelImageLib(dir + QStringLiteral("/images.ilb"), QStringLiteral("b"));
      },
      kImagesDeleted, false},
-    {"deleteImageEntry_backup_copied", "images.ilb", kImages, deleteImage, kImagesDeleted, true, false},
-    {"deleteImageEntries_pattern", "images.ilb", kImages,
+    {"deleteLibraryEntries_image_backup_copied", "images.ilb", kImages, deleteImage, kImagesDeleted, true, false},
+    {"deleteLibraryEntries_image_pattern", "images.ilb", kImages,
      [](const QString &dir, QString *why) {
-         return int(lv::deleteImageEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("B*"), localeChange(), why).has_value());
+         return int(lv::deleteLibraryEntries(dir + QStringLiteral("/images.ilb"), QStringLiteral("B*"), localeChange(), why).has_value());
      },
      kImagesDeleted},
     {"addLibraryEntries_slide", "plan.slb", kEditedSlides,

@@ -1,6 +1,7 @@
-// Changing image libraries: adding an entry, deleting one, the backup's name,
-// and what every refused, failed or interrupted change leaves beside the
-// library: its bytes as they were, and neither a backup nor a temporary file.
+// Changing image libraries, through the host's add and delete and through the
+// changes of either kind: the bytes a change writes, the backup's name, and
+// what every refused, failed or interrupted change leaves beside the library:
+// its bytes as they were, and neither a backup nor a temporary file.
 // Libraries are built with the test kit, from its own layout of the format,
 // so that a writer and a reader that share a misreading of the format cannot
 // agree with each other.
@@ -71,6 +72,33 @@ QByteArray twoEntries()
 QByteArray threeEntries()
 {
     return imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"c", block(30, 3)}});
+}
+
+// The host's add and delete answer 1 or 0 and nothing more.
+bool hostAdd(const QString &library, const QString &name, const QString &data, lv::ImageType type)
+{
+    return CLvImages::LVLB_AddImageLib(library, name, data, quint16(type)) == 1;
+}
+
+bool hostDelete(const QString &library, const QString &name)
+{
+    return CLvImages::LVLB_DelImageLib(library, name) == 1;
+}
+
+// The changes of either kind, with names in the locale's encoding.
+lv::ChangeOptions localeNames()
+{
+    return {lv::NameCodec(lv::localeEncoding())};
+}
+
+bool addEntry(const QString &library, const QString &name, const QString &data, lv::ImageType type, QString *why)
+{
+    return lv::addLibraryEntries(library, {{name, data, type}}, 0, localeNames(), lv::ExistingName::Refused, why);
+}
+
+bool deleteEntry(const QString &library, const QString &name, QString *why)
+{
+    return lv::deleteLibraryEntries(library, name, localeNames(), why).has_value();
 }
 
 // Every name in a directory with what it holds: a file's bytes, a link's
@@ -155,6 +183,14 @@ public:
         EXPECT_EQ(listing(), before);
     }
 
+    // The same for a change of the host's, which tells no reason.
+    void expectHostRefused(const std::function<bool()> &change) const
+    {
+        const Listing before = listing();
+        EXPECT_FALSE(change());
+        EXPECT_EQ(listing(), before);
+    }
+
 private:
     QTemporaryDir m_dir;
     QTemporaryDir m_dataDir;
@@ -168,7 +204,7 @@ private:
 // and writes nothing.
 TEST_F(ImageLibWriterTest, CreatingWritesEveryEntryInOrderOrNothing)
 {
-    const lv::ChangeOptions locale{lv::NameCodec(lv::localeEncoding())};
+    const lv::ChangeOptions locale = localeNames();
     const QString second = QFileInfo(dataPath()).dir().filePath(QStringLiteral("second.bin"));
     writeTestFile(second, block(20, 2));
     const std::vector<lv::NewLibraryEntry> entries = {{QStringLiteral("b"), dataFile(block(10, 1)), lv::ImageType::Slide},
@@ -198,8 +234,7 @@ TEST_F(ImageLibWriterTest, AddingToTwoEntriesPutsTheThirdBlockAfterTheirs)
 {
     const QByteArray a = block(10, 1), b = block(20, 2), c = block(30, 3);
     writeLibrary(twoEntries());
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(c), lv::ImageType::Slide, &why)) << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("c"), dataFile(c), lv::ImageType::Slide));
 
     const QByteArray result = libraryBytes();
     ASSERT_EQ(result.size(), 892);
@@ -216,9 +251,7 @@ TEST_F(ImageLibWriterTest, AddingToTwoEntriesPutsTheThirdBlockAfterTheirs)
 TEST_F(ImageLibWriterTest, AddingAnEmptyFileAddsAnEntryWhoseBlockTakesNoBytes)
 {
     writeLibrary(twoEntries());
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("empty"), dataFile(QByteArray()), lv::ImageType::Metafile, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("empty"), dataFile(QByteArray()), lv::ImageType::Metafile));
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"empty", QByteArray(), 1}}));
 }
@@ -227,9 +260,7 @@ TEST_F(ImageLibWriterTest, AddingKeepsBytesTrailingTheLastBlockBehindTheNewOne)
 {
     const QByteArray trailing("trailing bytes");
     writeLibrary(imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}}, trailing));
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap));
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"c", block(30, 3)}}, trailing));
 }
@@ -238,9 +269,7 @@ TEST_F(ImageLibWriterTest, NewEntryHasZeroReservedBytesWhileOldEntriesKeepTheirs
 {
     const QByteArray marked("\x01\x02\x03\x04\x05\x06", 6);
     writeLibrary(imageLibrary({{"a", block(10, 1), 0, marked}, {"b", block(20, 2), 1, marked}}));
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Slide, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Slide));
     const QByteArray result = libraryBytes();
     EXPECT_EQ(result.mid(entryAt(0) + kReservedField, 6), marked);
     EXPECT_EQ(result.mid(entryAt(1) + kReservedField, 6), marked);
@@ -251,9 +280,7 @@ TEST_F(ImageLibWriterTest, NewEntryHasZeroReservedBytesWhileOldEntriesKeepTheirs
 TEST_F(ImageLibWriterTest, NameDifferingOnlyInCaseIsANewName)
 {
     writeLibrary(twoEntries());
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("A"), dataFile(block(5, 4)), lv::ImageType::Bitmap, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("A"), dataFile(block(5, 4)), lv::ImageType::Bitmap));
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"A", block(5, 4)}}));
 }
 
@@ -261,9 +288,7 @@ TEST_F(ImageLibWriterTest, NameOf255CharactersFillsTheFieldUpToItsLastByte)
 {
     const QByteArray longest(255, 'n');
     writeLibrary(twoEntries());
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QString::fromLatin1(longest), dataFile(block(5, 4)), lv::ImageType::Bitmap, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QString::fromLatin1(longest), dataFile(block(5, 4)), lv::ImageType::Bitmap));
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {longest, block(5, 4)}}));
 }
 
@@ -274,8 +299,7 @@ TEST_F(ImageLibWriterTest, DeletingTheSecondOfThreeClosesItsGap)
 {
     const QByteArray before = threeEntries();
     writeLibrary(before);
-    QString why;
-    ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("b"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostDelete(library(), QStringLiteral("b")));
 
     const QByteArray result = libraryBytes();
     ASSERT_EQ(result.size(), 600);
@@ -292,80 +316,83 @@ TEST_F(ImageLibWriterTest, DeletingTheLastEntryKeepsEveryOtherBlockAndTrailingBy
 {
     const QByteArray trailing("trailing bytes");
     writeLibrary(imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {"c", block(30, 3)}}, trailing));
-    QString why;
-    ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("c"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostDelete(library(), QStringLiteral("c")));
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}}, trailing));
 }
 
 TEST_F(ImageLibWriterTest, OfTwoEntriesOfOneNameTheFirstGoes)
 {
     writeLibrary(imageLibrary({{"a", block(10, 1)}, {"twin", block(20, 2)}, {"twin", block(30, 3), 2}}));
-    QString why;
-    ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("twin"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostDelete(library(), QStringLiteral("twin")));
     EXPECT_EQ(libraryBytes(), imageLibrary({{"a", block(10, 1)}, {"twin", block(30, 3), 2}}));
 }
 
-TEST_F(ImageLibWriterTest, DeletingTheOnlyEntryLeavesALibraryNothingCanChange)
+// The host takes an emptied library for one it cannot change; the changes of
+// either kind add to it.
+TEST_F(ImageLibWriterTest, DeletingTheOnlyEntryLeavesALibraryOnlyTheHostCannotChange)
 {
     writeLibrary(imageLibrary({{"only", block(10, 1)}}));
-    QString why;
-    ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("only"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostDelete(library(), QStringLiteral("only")));
     EXPECT_EQ(libraryBytes(), imageLibrary({}));
 
-    const char *empty = "it holds no entries (its count is 0); an empty library cannot be changed";
     const QString data = dataFile(block(10, 1));
-    expectRefused([&](QString *error) { return lv::addImageEntry(library(), QStringLiteral("only"), data, lv::ImageType::Bitmap, error); },
-                  empty);
-    expectRefused([&](QString *error) { return lv::deleteImageEntry(library(), QStringLiteral("only"), error); },
-                  empty);
+    expectHostRefused([&] { return hostAdd(library(), QStringLiteral("only"), data, lv::ImageType::Bitmap); });
+    expectHostRefused([&] { return hostDelete(library(), QStringLiteral("only")); });
+    QString why;
+    ASSERT_TRUE(addEntry(library(), QStringLiteral("first"), data, lv::ImageType::Bitmap, &why)) << why.toStdString();
+    EXPECT_EQ(libraryBytes(), imageLibrary({{"first", block(10, 1)}}));
 }
 
 // ---------------------------------------------------------------------------
 // Refusals
 
-// Faults of the library itself: adding and deleting both refuse them, for the
-// same reason, before anything is written.
+// Faults of the library itself: adding and deleting both refuse them, the
+// host's and the changes of either kind, for the same reason, before anything
+// is written.
 struct LibraryFaultRow {
     const char *name;
     std::function<void(ImageLibWriterTest &)> arrange;
-    const char *sentence;
+    const char *sentence; // null: only the host refuses it
 };
 
 class LibraryFault : public ImageLibWriterTest, public ::testing::WithParamInterface<LibraryFaultRow>
 {
 };
 
-TEST_P(LibraryFault, RefusesBothChangesLeavingTheFilesAsTheyWere)
+TEST_P(LibraryFault, RefusesEveryChangeLeavingTheFilesAsTheyWere)
 {
     GetParam().arrange(*this);
     const QString data = dataFile(block(5, 4));
+    expectHostRefused([&] { return hostAdd(library(), QStringLiteral("new"), data, lv::ImageType::Bitmap); });
+    expectHostRefused([&] { return hostDelete(library(), QStringLiteral("a")); });
+    if (!GetParam().sentence)
+        return;
     {
         SCOPED_TRACE("adding");
-        expectRefused([&](QString *why) { return lv::addImageEntry(library(), QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
+        expectRefused([&](QString *why) { return addEntry(library(), QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
                       GetParam().sentence);
     }
     {
         SCOPED_TRACE("deleting");
-        expectRefused([&](QString *why) { return lv::deleteImageEntry(library(), QStringLiteral("a"), why); },
+        expectRefused([&](QString *why) { return deleteEntry(library(), QStringLiteral("a"), why); },
                       GetParam().sentence);
     }
 }
 
 const LibraryFaultRow kLibraryFaults[] = {
     {"missing", [](ImageLibWriterTest &) {}, "it does not exist"},
-    {"directory", [](ImageLibWriterTest &t) { ASSERT_TRUE(QDir().mkdir(t.library())); }, "it is not a file"},
-    {"count_zero", [](ImageLibWriterTest &t) { t.writeLibrary(imageLibrary({})); },
-     "it holds no entries (its count is 0); an empty library cannot be changed"},
+    {"directory", [](ImageLibWriterTest &t) { ASSERT_TRUE(QDir().mkdir(t.library())); }, "it is a directory, not a library"},
+    {"count_zero", [](ImageLibWriterTest &t) { t.writeLibrary(imageLibrary({})); }, nullptr},
     {"count_negative", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kCountField, le32(-2))); },
      "it holds no entries (its count is -2); an empty library cannot be changed"},
     {"version_2", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kVersionField, le32(2))); },
-     "its version is 2, not 1"},
+     "it is neither a slide library nor an image library"},
     {"magic_in_lower_case", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), 0, magicText().toLower())); },
      "it is not an image library (it does not begin with \"{magic}\")"},
     {"magic_without_its_zero_byte", [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kMagicSize - 1, "X")); },
      "it is not an image library (it does not begin with \"{magic}\")"},
     {"header_cut_short", [](ImageLibWriterTest &t) { t.writeLibrary(twoEntries().left(15)); },
-     "it is too short for an image library header"},
+     "it is neither a slide library nor an image library"},
     {"count_past_the_directory",
      [](ImageLibWriterTest &t) { t.writeLibrary(patched(twoEntries(), kCountField, le32(3))); },
      "its directory of 3 entries runs past the end of the file"},
@@ -407,12 +434,68 @@ TEST_F(ImageLibWriterTest, LibraryNamedLikeItsOwnBackupIsRefused)
     writeTestFile(named, twoEntries());
     const char *sentence = "its name ends in .bak, the name its backup would take";
     const QString data = dataFile(block(5, 4));
-    expectRefused([&](QString *why) { return lv::addImageEntry(named, QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
+    expectHostRefused([&] { return hostAdd(named, QStringLiteral("new"), data, lv::ImageType::Bitmap); });
+    expectHostRefused([&] { return hostDelete(named, QStringLiteral("a")); });
+    expectRefused([&](QString *why) { return addEntry(named, QStringLiteral("new"), data, lv::ImageType::Bitmap, why); },
                   sentence);
-    expectRefused([&](QString *why) { return lv::deleteImageEntry(named, QStringLiteral("a"), why); }, sentence);
+    expectRefused([&](QString *why) { return deleteEntry(named, QStringLiteral("a"), why); }, sentence);
 }
 
-// Faults of the request, on a sound library of two entries, "a" and "b".
+// Faults of the request, on a sound library of two entries, "a" and "b":
+// the host refuses them.
+struct HostRequestFaultRow {
+    const char *name;
+    std::function<bool(ImageLibWriterTest &)> change;
+};
+
+class HostRequestFault : public ImageLibWriterTest, public ::testing::WithParamInterface<HostRequestFaultRow>
+{
+};
+
+TEST_P(HostRequestFault, IsRefusedLeavingTheFilesAsTheyWere)
+{
+    writeLibrary(twoEntries());
+    expectHostRefused([&] { return GetParam().change(*this); });
+}
+
+bool hostAddBlock(ImageLibWriterTest &t, const QString &name, lv::ImageType type)
+{
+    return hostAdd(t.library(), name, t.dataFile(block(5, 4)), type);
+}
+
+// A data file of 4 GiB, sparse: it takes no room on the disk.
+QString dataOf4GiB(ImageLibWriterTest &t)
+{
+    QFile data(t.dataFile(QByteArray()));
+    if (!data.resize(qint64(1) << 32))
+        ADD_FAILURE() << "cannot make a sparse file of 4 GiB";
+    return data.fileName();
+}
+
+const HostRequestFaultRow kHostRequestFaults[] = {
+    {"add_without_library_name",
+     [](ImageLibWriterTest &t) { return hostAdd(QString(), QStringLiteral("c"), t.dataFile("x"), lv::ImageType::Bitmap); }},
+    {"add_without_entry_name", [](ImageLibWriterTest &t) { return hostAddBlock(t, QString(), lv::ImageType::Bitmap); }},
+    // The host refuses what the changes of either kind would cut to fit.
+    {"add_name_of_256_characters",
+     [](ImageLibWriterTest &t) { return hostAddBlock(t, QString(256, QLatin1Char('n')), lv::ImageType::Bitmap); }},
+    {"add_type_3", [](ImageLibWriterTest &t) { return hostAddBlock(t, QStringLiteral("c"), lv::ImageType(3)); }},
+    {"add_name_taken", [](ImageLibWriterTest &t) { return hostAddBlock(t, QStringLiteral("b"), lv::ImageType::Bitmap); }},
+    {"add_missing_data_file",
+     [](ImageLibWriterTest &t) { return hostAdd(t.library(), QStringLiteral("c"), t.missingDataFile(), lv::ImageType::Bitmap); }},
+    {"add_data_file_of_4_GiB",
+     [](ImageLibWriterTest &t) { return hostAdd(t.library(), QStringLiteral("c"), dataOf4GiB(t), lv::ImageType::Bitmap); }},
+    {"delete_without_library_name", [](ImageLibWriterTest &) { return hostDelete(QString(), QStringLiteral("a")); }},
+    {"delete_without_entry_name", [](ImageLibWriterTest &t) { return hostDelete(t.library(), QString()); }},
+    {"delete_name_missing", [](ImageLibWriterTest &t) { return hostDelete(t.library(), QStringLiteral("c")); }},
+    {"delete_name_differing_in_case", [](ImageLibWriterTest &t) { return hostDelete(t.library(), QStringLiteral("B")); }},
+    {"delete_name_extending_a_stored_one", [](ImageLibWriterTest &t) { return hostDelete(t.library(), QStringLiteral("bb")); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostRequestFault, ::testing::ValuesIn(kHostRequestFaults), lvtest::RowName());
+
+// The same faults, where the changes of either kind refuse them too, each
+// with its reason.
 struct RequestFaultRow {
     const char *name;
     std::function<bool(ImageLibWriterTest &, QString *)> change;
@@ -429,60 +512,37 @@ TEST_P(RequestFault, IsRefusedLeavingTheFilesAsTheyWere)
     expectRefused([&](QString *why) { return GetParam().change(*this, why); }, GetParam().sentence);
 }
 
-bool addFromBlock(ImageLibWriterTest &t, const QString &name, lv::ImageType type, QString *why)
+bool addBlock(ImageLibWriterTest &t, const QString &name, lv::ImageType type, QString *why)
 {
-    return lv::addImageEntry(t.library(), name, t.dataFile(block(5, 4)), type, why);
+    return addEntry(t.library(), name, t.dataFile(block(5, 4)), type, why);
 }
 
 const RequestFaultRow kRequestFaults[] = {
-    {"add_without_library_name",
-     [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(QString(), QStringLiteral("c"), t.dataFile("x"), lv::ImageType::Bitmap, why);
-     },
-     "no library was named"},
     {"add_without_entry_name",
-     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(), lv::ImageType::Bitmap, why); },
+     [](ImageLibWriterTest &t, QString *why) { return addBlock(t, QString(), lv::ImageType::Bitmap, why); },
      "the entry name is empty"},
-    {"add_name_of_256_characters",
-     [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QString(256, QLatin1Char('n')), lv::ImageType::Bitmap, why); },
-     "the entry name has 256 characters; at most 255 fit"},
-    {"add_type_3", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("c"), lv::ImageType(3), why); },
-     "type 3 is not 0 (bitmap), 1 (metafile) or 2 (slide)"},
-    {"add_name_taken", [](ImageLibWriterTest &t, QString *why) { return addFromBlock(t, QStringLiteral("b"), lv::ImageType::Bitmap, why); },
+    {"add_name_taken",
+     [](ImageLibWriterTest &t, QString *why) { return addBlock(t, QStringLiteral("b"), lv::ImageType::Bitmap, why); },
      "an entry named \"b\" is already there"},
     {"add_missing_data_file",
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.missingDataFile(), lv::ImageType::Bitmap, why);
+         return addEntry(t.library(), QStringLiteral("c"), t.missingDataFile(), lv::ImageType::Bitmap, why);
      },
-     "the data file {missing} cannot be opened: No such file or directory"},
-    // Sparse: it takes no room on the disk.
+     "the file {missing} does not exist"},
     {"add_data_file_of_4_GiB",
      [](ImageLibWriterTest &t, QString *why) {
-         QFile data(t.dataFile(QByteArray()));
-         if (!data.resize(qint64(1) << 32))
-             ADD_FAILURE() << "cannot make a sparse file of 4 GiB";
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), data.fileName(), lv::ImageType::Bitmap, why);
+         return addEntry(t.library(), QStringLiteral("c"), dataOf4GiB(t), lv::ImageType::Bitmap, why);
      },
      "the data file {data} has 4294967296 bytes; an entry holds less than 4 GiB"},
-    {"delete_without_library_name",
-     [](ImageLibWriterTest &, QString *why) { return lv::deleteImageEntry(QString(), QStringLiteral("a"), why); },
-     "no library was named"},
-    {"delete_without_entry_name",
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QString(), why); },
-     "the entry name is empty"},
     {"delete_name_missing",
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QStringLiteral("c"), why); },
-     "it has no entry named \"c\" (names must match exactly, case included)"},
+     [](ImageLibWriterTest &t, QString *why) { return deleteEntry(t.library(), QStringLiteral("c"), why); },
+     "it holds no entry named \"c\" (names must match exactly, case included)"},
     {"delete_name_differing_in_case",
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QStringLiteral("B"), why); },
-     "it has no entry named \"B\" (names must match exactly, case included)"},
-    {"delete_name_extending_a_stored_one",
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QStringLiteral("bb"), why); },
-     "it has no entry named \"bb\" (names must match exactly, case included)"},
+     [](ImageLibWriterTest &t, QString *why) { return deleteEntry(t.library(), QStringLiteral("B"), why); },
+     "it holds no entry named \"B\" (names must match exactly, case included)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, RequestFault, ::testing::ValuesIn(kRequestFaults),
-                         lvtest::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, RequestFault, ::testing::ValuesIn(kRequestFaults), lvtest::RowName());
 
 // ---------------------------------------------------------------------------
 // What the file system sees
@@ -491,11 +551,9 @@ TEST_F(ImageLibWriterTest, ChangesKeepTheLibrarysPermissions)
 {
     writeLibrary(twoEntries());
     ASSERT_EQ(::chmod(QFile::encodeName(library()).constData(), 0640), 0);
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why))
-        << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap));
     EXPECT_EQ(permissionsOf(library()), mode_t(0640));
-    ASSERT_TRUE(lv::deleteImageEntry(library(), QStringLiteral("a"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostDelete(library(), QStringLiteral("a")));
     EXPECT_EQ(permissionsOf(library()), mode_t(0640));
 }
 
@@ -507,9 +565,8 @@ TEST_F(ImageLibWriterTest, LibraryReachedThroughALinkStaysALinkToTheChangedFile)
     writeTestFile(real, twoEntries());
     ASSERT_TRUE(QFile::link(QStringLiteral("real/images.ilb"), link));
 
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(link, QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap, &why)) << why.toStdString();
-    ASSERT_TRUE(lv::deleteImageEntry(link, QStringLiteral("a"), &why)) << why.toStdString();
+    ASSERT_TRUE(hostAdd(link, QStringLiteral("c"), dataFile(block(30, 3)), lv::ImageType::Bitmap));
+    ASSERT_TRUE(hostDelete(link, QStringLiteral("a")));
 
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(link).canonicalFilePath(), real);
@@ -571,12 +628,11 @@ TEST_P(EncodedName, IsStoredInTheLocaleEncodingAndMatchedByTheSameName)
     writeLibrary(before);
     const QString name = GetParam().entryName;
 
-    QString why;
-    ASSERT_TRUE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap, &why)) << why.toStdString();
+    ASSERT_TRUE(hostAdd(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap));
     EXPECT_EQ(libraryBytes(),
               imageLibrary({{"a", block(10, 1)}, {"b", block(20, 2)}, {GetParam().stored, block(30, 3)}}));
-    EXPECT_FALSE(lv::addImageEntry(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap, &why));
-    ASSERT_TRUE(lv::deleteImageEntry(library(), name, &why)) << why.toStdString();
+    EXPECT_FALSE(hostAdd(library(), name, dataFile(block(30, 3)), lv::ImageType::Bitmap));
+    ASSERT_TRUE(hostDelete(library(), name));
     EXPECT_EQ(libraryBytes(), before);
 }
 
@@ -638,6 +694,7 @@ struct WriteFailureRow {
     QByteArray data;
     std::function<bool(ImageLibWriterTest &, QString *)> change;
     QByteArray after;
+    bool explains = true; // false: the host's change, which tells no reason
 };
 
 class WriteFailure : public ImageLibWriterTest, public ::testing::WithParamInterface<WriteFailureRow>
@@ -663,7 +720,7 @@ TEST_P(WriteFailure, AtEveryByteLeavesTheFilesAsTheyWere)
         }
         if (limit < row.after.size()) {
             ASSERT_FALSE(changed) << "a library cut at " << limit << " bytes was taken as written";
-            ASSERT_FALSE(why.isEmpty());
+            ASSERT_TRUE(why.isEmpty() != row.explains);
             ASSERT_EQ(listing(), untouched) << "cut at " << limit << " bytes";
         } else {
             ASSERT_TRUE(changed) << why.toStdString();
@@ -676,17 +733,25 @@ TEST_P(WriteFailure, AtEveryByteLeavesTheFilesAsTheyWere)
 const WriteFailureRow kWriteFailures[] = {
     {"add", twoEntries(), block(30, 3),
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
+         return addEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
      },
      threeEntries()},
+    {"host_add", twoEntries(), block(30, 3),
+     [](ImageLibWriterTest &t, QString *) {
+         return hostAdd(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap);
+     },
+     threeEntries(), false},
     {"delete", threeEntries(), QByteArray(),
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QStringLiteral("b"), why); },
+     [](ImageLibWriterTest &t, QString *why) { return deleteEntry(t.library(), QStringLiteral("b"), why); },
      imageLibrary({{"a", block(10, 1)}, {"c", block(30, 3)}})},
+    {"host_delete", threeEntries(), QByteArray(),
+     [](ImageLibWriterTest &t, QString *) { return hostDelete(t.library(), QStringLiteral("b")); },
+     imageLibrary({{"a", block(10, 1)}, {"c", block(30, 3)}}), false},
     {"create", QByteArray(), block(10, 1),
      [](ImageLibWriterTest &t, QString *why) {
          return lv::createLibrary(t.library(), lv::LibraryKind::ImageLibrary,
                                   {{QStringLiteral("a"), t.dataPath(), lv::ImageType::Bitmap}},
-                                  {lv::NameCodec(lv::localeEncoding())}, why);
+                                  localeNames(), why);
      },
      imageLibrary({{"a", block(10, 1)}})},
 };
@@ -719,6 +784,7 @@ struct InterruptionRow {
     const char *name;
     std::function<bool(ImageLibWriterTest &, QString *)> change;
     qint64 newSize;
+    bool explains = true; // false: the host's change, which tells no reason
 };
 
 class Interruption : public ImageLibWriterTest, public ::testing::WithParamInterface<InterruptionRow>
@@ -762,8 +828,10 @@ TEST_P(Interruption, LeavesTheOldLibraryAndABackupThatRefusesTheNextChange)
 
         QString why;
         EXPECT_FALSE(row.change(*this, &why));
-        EXPECT_TRUE(why.startsWith(QStringLiteral("a backup from an earlier change is in the way")))
-            << why.toStdString();
+        if (row.explains) {
+            EXPECT_TRUE(why.startsWith(QStringLiteral("a backup from an earlier change is in the way")))
+                << why.toStdString();
+        }
         EXPECT_TRUE(libraryBytes() == kBigLibrary);
 
         // What a person does after looking: the library is the right one.
@@ -780,12 +848,19 @@ TEST_P(Interruption, LeavesTheOldLibraryAndABackupThatRefusesTheNextChange)
 const InterruptionRow kInterruptions[] = {
     {"add",
      [](ImageLibWriterTest &t, QString *why) {
-         return lv::addImageEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
+         return addEntry(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap, why);
      },
      kBigLibrary.size() + kEntrySize + kBigDataSize},
+    {"host_add",
+     [](ImageLibWriterTest &t, QString *) {
+         return hostAdd(t.library(), QStringLiteral("c"), t.dataPath(), lv::ImageType::Bitmap);
+     },
+     kBigLibrary.size() + kEntrySize + kBigDataSize, false},
     {"delete",
-     [](ImageLibWriterTest &t, QString *why) { return lv::deleteImageEntry(t.library(), QStringLiteral("a"), why); },
+     [](ImageLibWriterTest &t, QString *why) { return deleteEntry(t.library(), QStringLiteral("a"), why); },
      kBigLibrary.size() - kEntrySize - 1536 * 1024},
+    {"host_delete", [](ImageLibWriterTest &t, QString *) { return hostDelete(t.library(), QStringLiteral("a")); },
+     kBigLibrary.size() - kEntrySize - 1536 * 1024, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Interruption, ::testing::ValuesIn(kInterruptions),

@@ -234,7 +234,7 @@ struct RefusalRow {
     const char *name;
     std::function<void(ImageToolTest &)> arrange;
     QStringList arguments;
-    const char *line; // {backup}: the backup's canonical path; {magic}: the library's magic
+    const char *line; // {backup}: the backup's canonical path
 };
 
 class Refusal : public ImageToolTest, public ::testing::WithParamInterface<RefusalRow>
@@ -250,7 +250,6 @@ TEST_P(Refusal, IsOneLineOnStandardErrorAndChangesNothing)
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(result.err, QString::fromUtf8(GetParam().line)
                               .replace(QStringLiteral("{backup}"), path("images.bak"))
-                              .replace(QStringLiteral("{magic}"), QString::fromLatin1(ImageLibraryFormat::magicText()))
                               + QLatin1Char('\n'));
     EXPECT_EQ(result.out, QString());
     EXPECT_EQ(listing(), before);
@@ -284,7 +283,7 @@ const RefusalRow kRefusals[] = {
     {"add_a_name_taken", libraryHoldingPic, words("add images.ilb pic pic.png"),
      "lvimages: images.ilb: an entry named \"pic\" is already there"},
     {"add_to_a_slide", [](ImageToolTest &t) { t.write("door.sld", slide()); }, words("add door.sld pic pic.png"),
-     "lvimages: door.sld: it is not an image library (it does not begin with \"{magic}\")"},
+     "lvimages: door.sld: it is neither a slide library nor an image library"},
     {"add_beside_a_leftover_backup", libraryAndLeftoverBackup, words("add images.ilb new pic.png"),
      "lvimages: images.ilb: a backup from an earlier change is in the way: {backup}; compare it with the library, "
      "keep the right one, and remove {backup}"},
@@ -292,7 +291,7 @@ const RefusalRow kRefusals[] = {
      "lvimages: --type takes bitmap, metafile or slide, not \"png\""},
     {"add_without_a_file", libraryHoldingPic, words("add images.ilb new"), "lvimages: expected LIBRARY NAME FILE"},
     {"delete_a_name_missing", libraryHoldingPic, words("delete images.ilb PIC"),
-     "lvimages: images.ilb: it has no entry named \"PIC\" (names must match exactly, case included)"},
+     "lvimages: images.ilb: it holds no entry named \"PIC\" (names must match exactly, case included)"},
     {"delete_beside_a_leftover_backup", libraryAndLeftoverBackup, words("delete images.ilb pic"),
      "lvimages: images.ilb: a backup from an earlier change is in the way: {backup}; compare it with the library, "
      "keep the right one, and remove {backup}"},
@@ -300,7 +299,7 @@ const RefusalRow kRefusals[] = {
      "lvimages: images.ilb: no entry's name matches \"p?x*\""},
     {"delete_from_an_empty_library", [](ImageToolTest &t) { t.write("images.ilb", imageLibrary({})); },
      words("delete images.ilb pic"),
-     "lvimages: images.ilb: it holds no entries (its count is 0); an empty library cannot be changed"},
+     "lvimages: images.ilb: it holds no entry named \"pic\" (names must match exactly, case included)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(kRefusals),

@@ -271,8 +271,9 @@ TEST_F(LockTest, TheWaitIsAMinuteUnlessGivenAndNeverLessThanNothing)
     for (const auto &[wait, shown] : {std::pair{200, "0.2"}, std::pair{0, "0"}, std::pair{-5, "0"}}) {
         SCOPED_TRACE(wait);
         QString why;
-        EXPECT_FALSE(lv::deleteImageEntry(library(), QStringLiteral("a"),
-                                          {lv::NameCodec(lv::localeEncoding()), std::chrono::milliseconds(wait)}, &why));
+        EXPECT_FALSE(lv::deleteLibraryEntries(library(), QStringLiteral("a"),
+                                              {lv::NameCodec(lv::localeEncoding()), std::chrono::milliseconds(wait)},
+                                              &why));
         EXPECT_EQ(why, stillRunning(holder, shown));
     }
     EXPECT_TRUE(readTestFile(library()) == kImages);
@@ -299,8 +300,9 @@ TEST_F(LockTest, AFolderThatTakesNoNewFileFailsWithItsReason)
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         QString why;
-        const bool added =
-            lv::addImageEntry(shutLibrary, QStringLiteral("c"), path("data.bin"), lv::ImageType::Bitmap, &why);
+        const bool added = lv::addLibraryEntries(shutLibrary, {{QStringLiteral("c"), path("data.bin"), lv::ImageType::Bitmap}},
+                                                 0, {lv::NameCodec(lv::localeEncoding())}, lv::ExistingName::Refused,
+                                                 &why);
         const QByteArray text = why.toUtf8();
         const bool told = ::write(reason[1], text.constData(), size_t(text.size())) == text.size();
         ::_exit(added ? 1 : told ? 0 : 2);

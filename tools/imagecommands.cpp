@@ -51,18 +51,6 @@ QStringList expectArguments(const QCommandLineParser &parser, int count, const Q
     return args;
 }
 
-// The encoding of the names of a library that exists: the one --encoding
-// names, else the one its names already use, so that a library never mixes
-// two (the locale's while every name is ASCII).
-lv::NameCodec namesOfLibrary(const QCommandLineParser &parser, const QString &library)
-{
-    const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
-    if (encoding.kind() == lv::NameEncoding::Kind::Automatic)
-        if (const std::optional<lv::LibraryListing> listing = lv::readLibraryListingFile(library, encoding, nullptr))
-            return listing->names();
-    return lv::chooseNameCodec(encoding, {});
-}
-
 using ChangeWithFile = bool (*)(const QString &, const QString &, const QString &, lv::ImageType,
                                 const lv::ChangeOptions &, QString *);
 
@@ -171,9 +159,7 @@ lv::NameCodec checkedNames(const QCommandLineParser &parser, const QString &libr
     return listing.names();
 }
 
-// add to a slide library, or to an image library at a position or with
-// --replace: through the changes that take libraries of either kind.
-int addAnywhere(const QCommandLineParser &parser)
+int commandAdd(const QCommandLineParser &parser)
 {
     const QStringList args = expectArguments(parser, 3, QStringLiteral("LIBRARY NAME FILE"));
     const QString &library = args.at(0);
@@ -193,16 +179,6 @@ int addAnywhere(const QCommandLineParser &parser)
                                &why))
         throwCommandError(library, why);
     return 0;
-}
-
-int commandAdd(const QCommandLineParser &parser)
-{
-    const QString library = commandArguments(parser).value(0);
-    if (libraryKindOf(library) == lv::LibraryKind::SlideLibrary || parser.isSet(kAtOption)
-        || parser.isSet(kReplaceOption))
-        return addAnywhere(parser);
-    // An image library keeps its own add, which also takes an emptied one.
-    return changeWithFile(parser, namesOfLibrary(parser, library), lv::addImageEntry);
 }
 
 int commandReplace(const QCommandLineParser &parser)
@@ -258,12 +234,18 @@ int commandMove(const QCommandLineParser &parser)
     return 0;
 }
 
-// A slide library's entries are picked as its readers find them: NAME with
-// ASCII letters in either case, =NAME exactly, #N, or a pattern.
-int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &parser, const QString &typed)
+// Entries are picked as the library's readers find them: NAME with ASCII
+// letters in either case in a slide library, exactly in an image library;
+// =NAME exactly, #N, or a pattern. A pattern may remove many entries: the
+// names removed are listed. The change itself says when nothing is picked,
+// after what matters more: a backup an interrupted change left, which may
+// hold the entry the library no longer does.
+int commandDelete(const QCommandLineParser &parser)
 {
-    const lv::NameCodec names = checkedNames(
-        parser, library, [&](const lv::LibraryListing &listing) { pickEntriesOrFail(library, listing, {typed}); });
+    const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
+    const QString &library = args.at(0);
+    const QString &typed = args.at(1);
+    const lv::NameCodec names = checkedNames(parser, library, [](const lv::LibraryListing &) {});
     QString why;
     const std::optional<std::vector<QByteArray>> deleted =
         lv::deleteLibraryEntries(library, typed, changeOptions(names), &why);
@@ -272,28 +254,6 @@ int deleteFromSlideLibrary(const QString &library, const QCommandLineParser &par
     if (lv::NameCodec::isPattern(typed))
         for (const QByteArray &name : *deleted)
             out() << names.display(name, lv::localeEncoding()) << '\n';
-    return 0;
-}
-
-int commandDelete(const QCommandLineParser &parser)
-{
-    const QStringList args = expectArguments(parser, 2, QStringLiteral("LIBRARY NAME"));
-    if (libraryKindOf(args.at(0)) == lv::LibraryKind::SlideLibrary)
-        return deleteFromSlideLibrary(args.at(0), parser, args.at(1));
-    QString why;
-    if (!lv::NameCodec::isPattern(args.at(1))) {
-        if (!lv::deleteImageEntry(args.at(0), args.at(1), changeOptions(namesOfLibrary(parser, args.at(0))), &why))
-            throwCommandError(args.at(0), why);
-        return 0;
-    }
-    // A pattern may remove many entries: the names removed are listed.
-    const lv::NameCodec names = namesOfLibrary(parser, args.at(0));
-    const std::optional<std::vector<QByteArray>> deleted =
-        lv::deleteImageEntries(args.at(0), args.at(1), changeOptions(names), &why);
-    if (!deleted)
-        throwCommandError(args.at(0), why);
-    for (const QByteArray &name : *deleted)
-        out() << names.display(name, lv::localeEncoding()) << '\n';
     return 0;
 }
 

@@ -94,69 +94,22 @@ struct ChangeOptions {
                                                      QString *error);
 
 // ---------------------------------------------------------------------------
-// Changing image libraries
-
-// Every change writes the new library to a temporary file beside it and
-// renames it over the old one: the library's path always holds a complete
-// library, the old or the new. A backup (see imageLibraryBackupPath) is made
-// first and removed at the end; a backup left over from an interrupted change
-// refuses every further change until a person has looked at it.
-
-/// Where the backup of library lies while it is changed: the canonical path
-/// with its suffix replaced by "bak" (or "bak" appended when there is none).
-/// \since 1.0
-LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
-
-/// Appends the whole of dataFile as an entry named name (exact, case
-/// included, written in the locale's encoding as the host writes it; must be
-/// new) of the given image type. Refuses an empty name, one longer than the
-/// field, an unknown type, a data file that cannot be read or of 4 GiB or
-/// more, and an image library that holds no entries. Waits for the lock of
-/// the library up to kDefaultLockWait.
-/// \since 1.0
-[[nodiscard]] LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &name,
-                                                 const QString &dataFile, ImageType type, QString *error);
-/// Removes the first entry named name exactly, case included, in the
-/// locale's encoding.
-/// \since 1.0
-[[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &name, QString *error);
-/// As addImageEntry() with the name typed as NameCodec::parse() reads it and
-/// written in options.names, the library's encoding: a name it cannot write
-/// is refused, and a name longer than the field is cut between characters.
-/// Takes an image library that holds no entries (its count is 0, as deleting
-/// its last entry leaves it) as one to add a first entry to, which the
-/// host's addImageEntry() refuses.
-/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
-[[nodiscard]] LVIMAGES_EXPORT bool addImageEntry(const QString &library, const QString &typed,
-                                                 const QString &dataFile, ImageType type,
-                                                 const ChangeOptions &options, QString *error);
-/// Removes the first entry a typed NAME or =NAME (both exactly, case
-/// included, in options.names) or \#N picks.
-/// \since 2.0 (takes ChangeOptions in place of a NameCodec)
-[[nodiscard]] LVIMAGES_EXPORT bool deleteImageEntry(const QString &library, const QString &typed,
-                                                    const ChangeOptions &options, QString *error);
-/// Removes every entry whose name matches pattern (NameCodec::matchesPattern():
-/// "*" and "?", ASCII letters in either case) in one rewrite; a pattern
-/// without wildcards is deleteImageEntry()'s NAME, =NAME or \#N. The stored
-/// names removed, in directory order (empty for a pattern without
-/// wildcards); none when nothing matches or the library cannot be changed,
-/// with why in *error.
-/// \since 2.0 (the names removed returned; takes ChangeOptions)
-[[nodiscard]] LVIMAGES_EXPORT std::optional<std::vector<QByteArray>>
-deleteImageEntries(const QString &library, const QString &pattern, const ChangeOptions &options, QString *error);
-
-// ---------------------------------------------------------------------------
 // Changing libraries of either kind
 //
 // Each change below works on a slide library or an image library, told from
-// its content, and is made as the image library changes above are: the new
-// library is written beside the old one and renamed over it, whole or not at
-// all. Every entry the change leaves alone keeps its bytes exactly (in a
+// its content. The new library is written to a temporary file beside it and
+// renamed over the old one: the library's path always holds a complete
+// library, the old or the new, and a change is made whole or not at all.
+// Every entry the change leaves alone keeps its bytes exactly (in a
 // slide library also what a fresh build would not write: zero padding after
 // a slide's end record, the terminating entry's position, bytes between the
 // directory and the first slide), so that a change undone by its opposite
 // gives back the original file byte for byte. A slide library written
 // without a terminating entry gets one.
+//
+// An image library is backed up first (see imageLibraryBackupPath()) and the
+// backup removed at the end; a backup left over from an interrupted change
+// refuses every further change until a person has looked at it.
 //
 // Changes of one library exclude each other: each takes a lock beside the
 // library (LIBRARY.lock, a QLockFile) and waits up to the options' lockWait
@@ -176,6 +129,12 @@ deleteImageEntries(const QString &library, const QString &pattern, const ChangeO
 // included. Entries are picked with NAME, =NAME or #N (EntrySelector);
 // deleting and moving also take patterns (parseEntryPattern). A library that
 // does not exist, is a directory or is neither kind is refused.
+
+/// Where the backup of an image library lies while it is changed: the
+/// canonical path with its suffix replaced by "bak" (or "bak" appended when
+/// there is none).
+/// \since 1.0
+LVIMAGES_EXPORT QString imageLibraryBackupPath(const QString &library);
 
 /// The bytes a typed name is stored as when it is new in a library of the
 /// kind given (the rules above); none when it is empty or the encoding cannot
