@@ -338,7 +338,7 @@ private:
 // nothing beyond the entries the file holds.
 bool ImageLibraryRewrite::read(EmptyLibrary empty, QTextCodec *names)
 {
-    m_listing.nameCodec = names;
+    m_listing.names = NameCodec(names);
     if (!readRewritableHeader(m_source, m_header, m_error, empty))
         return false;
     const int32_t count = headerCount(m_header);

@@ -13,7 +13,7 @@ inline namespace v2 {
 
 QString libraryEntryFileStem(const LibraryListing &listing, const LibraryEntry &entry)
 {
-    QString name = listing.names().label(entry.name, localeEncoding());
+    QString name = listing.names.label(entry.name, localeEncoding());
     for (QChar &c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = QLatin1Char('_');
@@ -55,8 +55,7 @@ ExtractionPlan planExtraction(QIODevice &library, const LibraryListing &listing,
             : checkLibraryEntry(entry, library.size(), &why) ? std::optional<QByteArray>(QByteArray())
                                                              : std::nullopt;
         if (!bytes) {
-            if (plan.failed++ == 0)
-                plan.firstFailure = why;
+            plan.failures << why;
             continue;
         }
         const QString ownName = libraryEntryFileName(listing, entry, *bytes);

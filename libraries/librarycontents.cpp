@@ -100,9 +100,9 @@ std::optional<LibraryListing> readLibraryListing(QIODevice &device, const NameEn
     names.reserve(listing.entries.size());
     for (const LibraryEntry &entry : listing.entries)
         names.push_back(entry.name);
-    listing.nameCodec = chooseNameCodec(encoding, names).codec();
+    listing.names = chooseNameCodec(encoding, names);
     for (LibraryEntry &entry : listing.entries)
-        entry.nameCodec = listing.nameCodec;
+        entry.names = listing.names;
     return listing;
 }
 
@@ -117,7 +117,7 @@ std::optional<LibraryListing> readLibraryListingFile(const QString &path, const 
 
 QString libraryEntryName(const LibraryEntry &entry)
 {
-    return NameCodec(entry.nameCodec).display(entry.name);
+    return entry.names.display(entry.name);
 }
 
 std::optional<QString> imageTypeName(ImageType type)
@@ -153,7 +153,7 @@ std::vector<int> selectLibraryEntries(const LibraryListing &listing, const Entry
     }
     if (!selector.name)
         return chosen;
-    const NameCodec names = listing.names();
+    const NameCodec names = listing.names;
     for (int i = 0; i < count; ++i) {
         const QByteArray &stored = listing.entries[size_t(i)].name;
         const bool matches = selector.kind == EntrySelector::Kind::ExactName ? stored == *selector.name
@@ -167,7 +167,7 @@ std::vector<int> selectLibraryEntries(const LibraryListing &listing, const Entry
 
 std::optional<int> findLibraryEntry(const LibraryListing &listing, const QString &typed, QString *error)
 {
-    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), error);
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names, error);
     if (!selector)
         return std::nullopt;
     const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
@@ -199,7 +199,7 @@ QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector
                     ? QStringLiteral("no entry's name matches \"%1\"")
                     : QStringLiteral("it holds no entry named \"%1\""))
                    .arg(selector.typed)
-               + QStringLiteral(" (its names are in %1: %2)").arg(listing.names().name(), selector.unwritableWhy);
+               + QStringLiteral(" (its names are in %1: %2)").arg(listing.names.name(), selector.unwritableWhy);
     return selector.kind == EntrySelector::Kind::Pattern
                ? QStringLiteral("no entry's name matches \"%1\"").arg(selector.typed)
                : noEntryNamed(listing.kind, selector.typed);
@@ -286,7 +286,6 @@ std::optional<LibraryEntry> locateLibraryEntry(QIODevice &device, const QString 
         if (!found)
             return nothingBecause(error, noEntryNamed(kind, typed));
         markCutShort(entry, device.size());
-        entry.nameCodec = nullptr;
         return entry;
     }
     const std::optional<LibraryListing> listing = readLibraryListing(device, encoding, error);

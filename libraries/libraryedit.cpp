@@ -124,7 +124,7 @@ bool rewrite(const QString &library, LibraryKind kind, const ChangeOptions &opti
 // The first entry a typed selector (NAME, =NAME, #N) picks, or -1 with why.
 int pickOne(const LibraryListing &listing, const QString &typed, QString *error)
 {
-    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names(), error);
+    const std::optional<EntrySelector> selector = parseEntrySelector(typed, listing.names, error);
     if (!selector)
         return -1;
     const std::vector<int> chosen = selectLibraryEntries(listing, *selector);
@@ -144,7 +144,7 @@ enum class NameMatch {
 std::vector<int> pickSome(const LibraryListing &listing, const QString &typed, QString *error,
                           NameMatch match = NameMatch::AnyCase)
 {
-    std::optional<EntrySelector> selector = parseEntryPattern(typed, listing.names(), error);
+    std::optional<EntrySelector> selector = parseEntryPattern(typed, listing.names, error);
     if (!selector)
         return {};
     if (match == NameMatch::Exact && selector->kind == EntrySelector::Kind::Name)

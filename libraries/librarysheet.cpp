@@ -179,7 +179,7 @@ std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout 
     QPainter painter(&picture);
     painter.setFont(font);
     painter.setPen(colours.name);
-    const NameCodec names = listing.names();
+    const NameCodec names = listing.names;
     for (int i = 0; i < count; ++i) {
         const LibraryEntry &entry = listing.entries[size_t(i)];
         const QPoint cell((i % grid.columns) * grid.pitch.width(), (i / grid.columns) * grid.pitch.height());

@@ -297,7 +297,7 @@ bool rewriteSlideLibrary(const QString &library, const ChangeOptions &options, c
     FoundLibrary found;
     if (!readFoundLibrary(source, &found, error))
         return false;
-    found.listing.nameCodec = options.names.codec();
+    found.listing.names = options.names;
     std::vector<PlannedEntry> plan;
     if (!planner(found.listing, &plan, error))
         return false;

@@ -28,11 +28,11 @@ lv::LibraryListing listingOf(const char *codec, const std::vector<QByteArray> &n
 {
     lv::LibraryListing listing;
     listing.kind = lv::LibraryKind::ImageLibrary;
-    listing.nameCodec = codecNamed(codec).codec();
+    listing.names = codecNamed(codec);
     for (const QByteArray &name : names) {
         lv::LibraryEntry entry;
         entry.name = name;
-        entry.nameCodec = listing.nameCodec;
+        entry.names = listing.names;
         listing.entries.push_back(entry);
     }
     return listing;
@@ -161,7 +161,7 @@ TEST_P(Pick, FindsExactlyTheEntriesAsked)
 {
     const lv::LibraryListing listing = listingOf("Big5", kBig5Names);
     QString why;
-    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(GetParam().typed, listing.names(), &why);
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(GetParam().typed, listing.names, &why);
     ASSERT_TRUE(selector) << why.toStdString();
     EXPECT_EQ(lv::selectLibraryEntries(listing, *selector), GetParam().picked);
 }
@@ -192,7 +192,7 @@ TEST_P(PickPattern, FindsEveryEntryThePatternMatches)
 {
     const lv::LibraryListing listing = listingOf("Big5", kBig5Names);
     QString why;
-    const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(GetParam().typed, listing.names(), &why);
+    const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(GetParam().typed, listing.names, &why);
     ASSERT_TRUE(selector) << why.toStdString();
     EXPECT_EQ(lv::selectLibraryEntries(listing, *selector), GetParam().picked);
 }
@@ -227,7 +227,7 @@ TEST(Pick, MalformedPositionsAreRefused)
 TEST(Pick, ANameTheEncodingCannotWriteSaysSo)
 {
     const lv::LibraryListing listing = listingOf("Big5", kBig5Names);
-    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(QString::fromUtf8("문"), listing.names(), nullptr);
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(QString::fromUtf8("문"), listing.names, nullptr);
     ASSERT_TRUE(selector);
     EXPECT_EQ(lv::noSuchEntry(listing, *selector),
               QString::fromUtf8("it holds no entry named \"문\" (its names are in Big5: \"문\" cannot be written in Big5)"));

@@ -183,10 +183,9 @@ TEST(ExtractionPlan, NamesEveryEntryAndLeavesOutWhatCannotBeRead)
                                   QStringLiteral("PHOTO.png"), QStringLiteral("LOGO.wmf")}));
     EXPECT_EQ(ownNames[2], QStringLiteral("Door.sld"));
     EXPECT_EQ(indexes, std::vector<int>({4, 0, 1, 2, 3}));
-    EXPECT_EQ(plan.failed, 1);
     QString cut;
     EXPECT_FALSE(lv::checkLibraryEntry(listing.entries[5], bytes.size(), &cut));
-    EXPECT_EQ(plan.firstFailure, cut);
+    EXPECT_EQ(plan.failures, QStringList{cut});
     EXPECT_FALSE(QFileInfo::exists(directory));
 }
 

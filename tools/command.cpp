@@ -199,7 +199,7 @@ lv::LibraryListing readListingOrFail(const QCommandLineParser &parser, QFile &li
 int pickEntryOrFail(const QString &library, const lv::LibraryListing &listing, const QString &typed)
 {
     QString why;
-    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names(), &why);
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names, &why);
     if (!selector)
         throwCommandError(QString(), why);
     const std::vector<int> chosen = lv::selectLibraryEntries(listing, *selector);
@@ -224,7 +224,7 @@ std::vector<int> pickEntriesOrFail(const QString &library, const lv::LibraryList
         std::vector<int> picked;
         if (lv::NameCodec::isPattern(name)) {
             QString why;
-            const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(name, listing.names(), &why);
+            const std::optional<lv::EntrySelector> selector = lv::parseEntryPattern(name, listing.names, &why);
             if (!selector)
                 throwCommandError(QString(), why);
             picked = lv::selectLibraryEntries(listing, *selector);
@@ -246,7 +246,7 @@ void noticeRenamedEntry(const QString &library, const lv::LibraryListing &listin
     if (name != ownName)
         notice(library, QStringLiteral("entry #%1 \"%2\" is written as %3: an earlier entry takes %4")
                             .arg(index + 1)
-                            .arg(listing.names().display(listing.entries[size_t(index)].name, lv::localeEncoding()),
+                            .arg(listing.names.display(listing.entries[size_t(index)].name, lv::localeEncoding()),
                                  name, ownName));
 }
 

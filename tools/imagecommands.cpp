@@ -137,7 +137,7 @@ lv::ImageType newEntryType(const QCommandLineParser &parser, const lv::LibraryLi
 // build cuts one, and said so.
 void noticeCutName(const QString &library, const lv::LibraryListing &listing, const QString &typed)
 {
-    const lv::NameCodec names = listing.names();
+    const lv::NameCodec names = listing.names;
     const std::optional<QByteArray> parsed = names.parse(typed, nullptr);
     const std::optional<QByteArray> stored = lv::storedEntryName(listing.kind, typed, names, nullptr);
     if (parsed && stored && stored->size() < parsed->size())
@@ -156,7 +156,7 @@ lv::NameCodec checkedNames(const QCommandLineParser &parser, const QString &libr
 {
     const lv::LibraryListing listing = readListingOrFail(parser, library);
     check(listing);
-    return listing.names();
+    return listing.names;
 }
 
 int commandAdd(const QCommandLineParser &parser)

@@ -32,7 +32,7 @@ QString expectLibrary(const QStringList &args)
 // decode, and characters the terminal's encoding cannot show, as \xHH.
 QString printableName(const lv::LibraryListing &listing, const lv::LibraryEntry &entry)
 {
-    return listing.names().display(entry.name, lv::localeEncoding());
+    return listing.names.display(entry.name, lv::localeEncoding());
 }
 
 QString typeWord(lv::ImageType type)
@@ -102,7 +102,7 @@ int commandList(const QCommandLineParser &parser)
         const QJsonObject document{
             {QStringLiteral("library"), library},
             {QStringLiteral("kind"), QLatin1String(kindName(listing.kind))},
-            {QStringLiteral("encoding"), listing.names().name()},
+            {QStringLiteral("encoding"), listing.names.name()},
             {QStringLiteral("fileSize"), listing.fileSize},
             {QStringLiteral("entries"), entries},
         };
@@ -186,10 +186,12 @@ int commandExtract(const QCommandLineParser &parser)
         writeFileOrFail(planned.path, *bytes);
         out() << planned.path << '\n';
     }
-    if (plan.failed == 1)
-        throwCommandError(library, plan.firstFailure);
-    if (plan.failed > 1)
-        throwCommandError(library, QStringLiteral("%1 entries could not be extracted; the first: %2").arg(plan.failed).arg(plan.firstFailure));
+    if (plan.failures.size() == 1)
+        throwCommandError(library, plan.failures.constFirst());
+    if (plan.failures.size() > 1)
+        throwCommandError(library, QStringLiteral("%1 entries could not be extracted; the first: %2")
+                                       .arg(plan.failures.size())
+                                       .arg(plan.failures.constFirst()));
     return 0;
 }
 

@@ -190,7 +190,7 @@ public:
     {
         for (const int index : chosen) {
             const lv::LibraryEntry &entry = listing.entries[size_t(index)];
-            const QString shown = listing.names().display(entry.name, lv::localeEncoding());
+            const QString shown = listing.names.display(entry.name, lv::localeEncoding());
             // --all draws what can be drawn; a metafile named on its own is
             // reported as a failure.
             if (m_all && entry.type == lv::ImageType::Metafile) {

@@ -166,7 +166,7 @@ bool EntryModel::matchesFilter(int row, const QString &filter) const
     if (filter.isEmpty() || !m_file)
         return true;
     if (lv::NameCodec::isPattern(filter) && m_file->isLibrary())
-        return m_file->listing().names().matchesPattern(m_file->storedName(row), filter);
+        return m_file->listing().names.matchesPattern(m_file->storedName(row), filter);
     return m_file->label(row).contains(filter, Qt::CaseInsensitive);
 }
 

@@ -34,8 +34,8 @@ bool extractEntries(const OpenedFile &file, const std::vector<int> &rows, const 
         return false;
     }
     const lv::ExtractionPlan plan = lv::planExtraction(library, file.listing(), rows, directory);
-    if (plan.failed > 0) {
-        *error = plan.firstFailure;
+    if (!plan.failures.isEmpty()) {
+        *error = plan.failures.constFirst();
         return false;
     }
     const QStringList existing = existingFiles(plan);

@@ -150,7 +150,7 @@ void LibraryController::finishChange()
 
 lv::ChangeOptions LibraryController::changeOptions() const
 {
-    return {m_file->listing().names(), m_lockWait};
+    return {m_file->listing().names, m_lockWait};
 }
 
 void LibraryController::addFiles(const QStringList &files, int position)

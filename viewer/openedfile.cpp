@@ -174,12 +174,12 @@ QString OpenedFile::label(int index) const
 {
     if (m_kind == FileKind::Slide)
         return QFileInfo(m_path).fileName();
-    return m_listing.names().label(m_listing.entries.at(size_t(index)).name);
+    return m_listing.names.label(m_listing.entries.at(size_t(index)).name);
 }
 
 QString OpenedFile::typedName(int index) const
 {
-    return m_listing.names().display(m_listing.entries.at(size_t(index)).name);
+    return m_listing.names.display(m_listing.entries.at(size_t(index)).name);
 }
 
 QByteArray OpenedFile::storedName(int index) const
@@ -237,7 +237,7 @@ int OpenedFile::find(const QString &typed, QString *error) const
         *error = QStringLiteral("it is not a library: it has no entry \"%1\"").arg(typed);
         return -1;
     }
-    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, m_listing.names(), error);
+    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, m_listing.names, error);
     if (!selector)
         return -1;
     const std::vector<int> picked = lv::selectLibraryEntries(m_listing, *selector);

@@ -85,8 +85,9 @@ struct LibraryEntry {
     /// The name as stored: 8-bit text in the library's encoding.
     QByteArray name;
     /// The encoding chosen for the library's names when it was read (see
-    /// NameCodec); null for the locale's.
-    QTextCodec *nameCodec = nullptr;
+    /// NameCodec).
+    /// \since 2.0 (in place of a codec that was null for the locale's)
+    NameCodec names = NameCodec(nullptr);
     /// The entry's image type (ImageType::Slide in a slide library).
     ImageType type = ImageType::Slide;
     /// Absolute offset of the entry's bytes.
@@ -114,11 +115,9 @@ struct LibraryListing {
     qint64 fileSize = 0;
     /// The entries, in directory order.
     std::vector<LibraryEntry> entries;
-    /// The encoding of the names, as chosen when the listing was read; null
-    /// for the locale's.
-    QTextCodec *nameCodec = nullptr;
-    /// The names' encoding as a NameCodec.
-    NameCodec names() const { return NameCodec(nameCodec); }
+    /// The encoding of the names, as chosen when the listing was read.
+    /// \since 2.0 (in place of a codec that was null for the locale's)
+    NameCodec names = NameCodec(nullptr);
 };
 
 /// The directory of the library open in device, of either kind, its names'
@@ -233,10 +232,10 @@ struct ExtractedFile {
 struct ExtractionPlan {
     /// The files, in the order the entries were given.
     std::vector<ExtractedFile> files;
-    /// Entries left out: they cannot be read.
-    int failed = 0;
-    /// Why the first entry left out was left out (empty when failed is 0).
-    QString firstFailure;
+    /// Why each entry left out (it cannot be read) was left out, in the
+    /// order the entries were given.
+    /// \since 2.0 (in place of a count and the first reason)
+    QStringList failures;
 };
 /// Plans extracting the entries at indexes (positions in listing, each once)
 /// of the library open in library into directory: each named as

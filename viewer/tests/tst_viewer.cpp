@@ -172,7 +172,7 @@ TEST_F(Viewer, ShowsTheEntryTypedAfterTheFileAsTheToolTakesIt)
         lv::LibraryListing listing;
         QString why;
         ASSERT_TRUE(takeResult(lv::readLibraryListingFile(plan, lv::NameEncoding::automatic(), &why), &listing));
-        const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names(), &why);
+        const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, listing.names, &why);
         ASSERT_TRUE(selector);
         EXPECT_TRUE(m_window->notice().contains(lv::noSuchEntry(listing, *selector))) << m_window->notice().toStdString();
         EXPECT_EQ(labels().size(), 3) << "the library is still shown";

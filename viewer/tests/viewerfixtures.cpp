@@ -39,7 +39,7 @@ QStringList coreLabels(const QString &library)
     EXPECT_TRUE(takeResult(lv::readLibraryListingFile(library, lv::NameEncoding::automatic(), &why), &listing)) << why.toStdString();
     QStringList labels;
     for (const lv::LibraryEntry &entry : listing.entries)
-        labels << listing.names().label(entry.name);
+        labels << listing.names.label(entry.name);
     return labels;
 }
 
