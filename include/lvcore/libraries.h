@@ -85,9 +85,9 @@ struct LibraryEntry {
     /// The name as stored: 8-bit text in the library's encoding.
     QByteArray name;
     /// The encoding chosen for the library's names when it was read (see
-    /// NameCodec).
+    /// NameCodec; the locale's until one is chosen).
     /// \since 2.0 (in place of a codec that was null for the locale's)
-    NameCodec names = NameCodec(nullptr);
+    NameCodec names = NameCodec(localeEncoding());
     /// The entry's image type (ImageType::Slide in a slide library).
     ImageType type = ImageType::Slide;
     /// Absolute offset of the entry's bytes.
@@ -117,7 +117,7 @@ struct LibraryListing {
     std::vector<LibraryEntry> entries;
     /// The encoding of the names, as chosen when the listing was read.
     /// \since 2.0 (in place of a codec that was null for the locale's)
-    NameCodec names = NameCodec(nullptr);
+    NameCodec names = NameCodec(localeEncoding());
 };
 
 /// The directory of the library open in device, of either kind, its names'
