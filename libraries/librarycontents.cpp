@@ -176,33 +176,16 @@ std::optional<int> findLibraryEntry(const LibraryListing &listing, const QString
     return chosen.front();
 }
 
-namespace {
-
-// An image library's readers find a name only as it is stored, case
-// included, where a slide library's take ASCII letters in either case: a
-// person who typed "door" for "DOOR" is told why it was not found.
-QString noEntryNamed(LibraryKind kind, const QString &typed)
-{
-    const QString sentence = QStringLiteral("it holds no entry named \"%1\"").arg(typed);
-    return kind == LibraryKind::ImageLibrary ? sentence + QStringLiteral(" (names must match exactly, case included)")
-                                             : sentence;
-}
-
-} // namespace
-
 QString noSuchEntry(const LibraryListing &listing, const EntrySelector &selector)
 {
     if (selector.kind == EntrySelector::Kind::Position)
         return QStringLiteral("it has no entry #%1: it holds %2").arg(selector.position).arg(listing.entries.size());
+    QString sentence = selector.kind == EntrySelector::Kind::Pattern
+                           ? QStringLiteral("no entry's name matches \"%1\"").arg(selector.typed)
+                           : QStringLiteral("it holds no entry named \"%1\"").arg(selector.typed);
     if (!selector.name)
-        return (selector.kind == EntrySelector::Kind::Pattern
-                    ? QStringLiteral("no entry's name matches \"%1\"")
-                    : QStringLiteral("it holds no entry named \"%1\""))
-                   .arg(selector.typed)
-               + QStringLiteral(" (its names are in %1: %2)").arg(listing.names.name(), selector.unwritableWhy);
-    return selector.kind == EntrySelector::Kind::Pattern
-               ? QStringLiteral("no entry's name matches \"%1\"").arg(selector.typed)
-               : noEntryNamed(listing.kind, selector.typed);
+        sentence += QStringLiteral(" (its names are in %1: %2)").arg(listing.names.name(), selector.unwritableWhy);
+    return sentence;
 }
 
 bool checkLibraryEntry(const LibraryEntry &entry, qint64 fileSize, QString *error)
@@ -284,7 +267,7 @@ std::optional<LibraryEntry> locateLibraryEntry(QIODevice &device, const QString 
         if (!read)
             return std::nullopt;
         if (!found)
-            return nothingBecause(error, noEntryNamed(kind, typed));
+            return nothingBecause(error, QStringLiteral("it holds no entry named \"%1\"").arg(typed));
         markCutShort(entry, device.size());
         return entry;
     }

@@ -147,11 +147,16 @@ std::vector<int> pickSome(const LibraryListing &listing, const QString &typed, Q
     std::optional<EntrySelector> selector = parseEntryPattern(typed, listing.names, error);
     if (!selector)
         return {};
-    if (match == NameMatch::Exact && selector->kind == EntrySelector::Kind::Name)
+    const bool madeExact = match == NameMatch::Exact && selector->kind == EntrySelector::Kind::Name;
+    if (madeExact)
         selector->kind = EntrySelector::Kind::ExactName;
     std::vector<int> chosen = selectLibraryEntries(listing, *selector);
+    // A person who typed "door" for "DOOR" is told why it was not found.
     if (chosen.empty())
-        failBecause(error, noSuchEntry(listing, *selector));
+        failBecause(error, noSuchEntry(listing, *selector)
+                               + (madeExact && selector->name
+                                      ? QStringLiteral(" (names must match exactly, case included)")
+                                      : QString()));
     else if (selector->kind != EntrySelector::Kind::Pattern)
         chosen.resize(1);
     return chosen;

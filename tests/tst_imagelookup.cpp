@@ -114,7 +114,7 @@ TEST(ImageLibraryListing, BlocksFollowTheDirectoryInOrder)
     }
     EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("thirty"), &why), 2);
     EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("FORTY"), &why), std::nullopt);
-    EXPECT_EQ(why, QStringLiteral("it holds no entry named \"FORTY\" (names must match exactly, case included)"));
+    EXPECT_EQ(why, QStringLiteral("it holds no entry named \"FORTY\""));
     EXPECT_EQ(lv::findLibraryEntry(listing, QStringLiteral("#4"), &why), std::nullopt);
     EXPECT_EQ(why, QStringLiteral("it has no entry #4: it holds 3"));
 }
