@@ -91,11 +91,11 @@ bool LibraryController::open(const QString &path)
     return opened;
 }
 
-int LibraryController::find(const QString &entry)
+std::optional<int> LibraryController::find(const QString &entry)
 {
     QString why;
-    const int row = m_file->find(entry, &why);
-    if (row < 0)
+    const std::optional<int> row = m_file->find(entry, &why);
+    if (!row)
         m_notice = fileNotice(m_file->path(), why);
     return row;
 }

@@ -46,8 +46,8 @@ public:
     // is no file the viewer shows, the reason then in notice().
     bool open(const QString &path);
     // The row a typed selector (NAME, =NAME or #N) picks in the file open;
-    // -1 when none, the reason then in notice().
-    int find(const QString &entry);
+    // none when it picks nothing, the reason then in notice().
+    std::optional<int> find(const QString &entry);
     // The file as last read; a change or a new read replaces it whole.
     std::shared_ptr<const OpenedFile> file() const { return m_file; }
     // What is wrong with the file or with the last change, as "PATH: why";

@@ -236,16 +236,13 @@ bool MainWindow::openFile(const QString &path, const QString &entry)
     setWindowTitle(QStringLiteral("%1 - lvview").arg(QFileInfo(path).fileName()));
     if (opened)
         showRecentFiles(ViewerSettings().rememberRecent(path));
-    bool shown = opened;
-    int row = openedFile().entryCount() > 0 ? 0 : -1;
-    if (opened && !entry.isEmpty()) {
-        const int found = m_library->find(entry);
-        shown = found >= 0;
-        if (shown)
-            row = found;
-    }
-    if (row >= 0)
-        selectRow(row);
+    // The entry asked for, else the first.
+    const std::optional<int> found = opened && !entry.isEmpty() ? m_library->find(entry) : std::nullopt;
+    const bool shown = opened && (entry.isEmpty() || found);
+    if (found)
+        selectRow(*found);
+    else if (openedFile().entryCount() > 0)
+        selectRow(0);
     else
         showCurrentEntry();
     showFileNotice();

@@ -231,21 +231,13 @@ bool OpenedFile::readBytes(int index, QByteArray *bytes, QString *error) const
     return true;
 }
 
-int OpenedFile::find(const QString &typed, QString *error) const
+std::optional<int> OpenedFile::find(const QString &typed, QString *error) const
 {
     if (!isLibrary()) {
         *error = QStringLiteral("it is not a library: it has no entry \"%1\"").arg(typed);
-        return -1;
+        return std::nullopt;
     }
-    const std::optional<lv::EntrySelector> selector = lv::parseEntrySelector(typed, m_listing.names, error);
-    if (!selector)
-        return -1;
-    const std::vector<int> picked = lv::selectLibraryEntries(m_listing, *selector);
-    if (picked.empty()) {
-        *error = lv::noSuchEntry(m_listing, *selector);
-        return -1;
-    }
-    return picked.front();
+    return lv::findLibraryEntry(m_listing, typed, error);
 }
 
 } // namespace lvview

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace lvview {
 
@@ -85,9 +86,9 @@ public:
     EntryContent load(int index) const { return loadEntry(source(index)); }
     // The entry's bytes exactly as stored (a slide file's whole content).
     bool readBytes(int index, QByteArray *bytes, QString *error) const;
-    // The row a typed selector (NAME, =NAME or #N) picks; -1 for none, with
-    // why in *error.
-    int find(const QString &typed, QString *error) const;
+    // The row a typed selector (NAME, =NAME or #N) picks; none, with why in
+    // *error, when it picks nothing.
+    std::optional<int> find(const QString &typed, QString *error) const;
 
 private:
     QString m_path;
