@@ -14,6 +14,7 @@
 #include "lvcore/libraries.h"
 #include "lvcore/drawing.h"
 #include "lvcore/changes.h"
+#include "lvcore/drawings.h"
 
 /// The library's C++ API: slides, slide libraries and image libraries.
 ///

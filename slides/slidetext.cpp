@@ -25,6 +25,7 @@
 // Text after ';' or '#' is a comment; dumps use it for the points drawn.
 #include "LvImagesCore.h"
 #include "palette_p.h"
+#include "slideencoder_p.h"
 #include "slidewalk_p.h"
 #include "fileio/failure_p.h"
 
@@ -396,26 +397,16 @@ QString stripComment(const QString &line)
 
 QByteArray assemble(const ParsedSlide &slide)
 {
-    const int highX = *slide.highX;
-    const int highY = *slide.highY;
-    // Without an aspect line the ratio is the dots' proportion times ten million.
-    const quint32 aspect = slide.aspect.value_or(
-        highY ? quint32(std::lround(double(highX) / highY * 1e7)) : 0);
-    const auto word = [&](int value) {
-        const auto v = static_cast<uint16_t>(value);
-        return slide.bigEndian ? swapped16(v) : v;
-    };
-    SlideStruct header{};
-    QByteArray id = slide.id.leftJustified(kSlideIdSize, '\0', true);
-    std::memcpy(header.idString, id.constData(), kSlideIdSize);
-    header.typeIndicator = uint8_t(slide.type);
-    header.levelIndicator = uint8_t(slide.level);
-    header.highXDot = qToLittleEndian(word(highX));
-    header.highYDot = qToLittleEndian(word(highY));
-    header.aspectRatio = qToLittleEndian(aspect);
-    header.hardwareFill = qToLittleEndian(word(slide.hardwareFill));
-    header.testNumber = qToLittleEndian(word(kTestNumberLittle));
-    return QByteArray(reinterpret_cast<const char *>(&header), kSlideHeaderSize) + slide.records;
+    NewSlideHeader header;
+    header.id = slide.id;
+    header.type = slide.type;
+    header.level = slide.level;
+    header.highX = *slide.highX;
+    header.highY = *slide.highY;
+    header.aspect = slide.aspect;
+    header.hardwareFill = slide.hardwareFill;
+    header.bigEndian = slide.bigEndian;
+    return slideHeaderBytes(header) + slide.records;
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// Learning a drawing's extents, fitting them to a slide's screen, and drawing
+// into the slide (see drawingsink_p.h).
+#include "drawingsink_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lv {
+inline namespace v2 {
+
+void ExtentsSink::add(QPointF point)
+{
+    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+        return;
+    if (!m_any) {
+        m_left = m_right = point.x();
+        m_bottom = m_top = point.y();
+        m_any = true;
+        return;
+    }
+    m_left = std::min(m_left, point.x());
+    m_right = std::max(m_right, point.x());
+    m_bottom = std::min(m_bottom, point.y());
+    m_top = std::max(m_top, point.y());
+}
+
+void ExtentsSink::stroke(const QPolygonF &points, bool, int)
+{
+    for (const QPointF &p : points)
+        add(p);
+}
+
+void ExtentsSink::dot(QPointF point, int)
+{
+    add(point);
+}
+
+void ExtentsSink::fill(const std::vector<QPolygonF> &rings, FillRule, int)
+{
+    for (const QPolygonF &ring : rings)
+        for (const QPointF &p : ring)
+            add(p);
+}
+
+QRectF ExtentsSink::extents() const
+{
+    return m_any ? QRectF(QPointF(m_left, m_bottom), QPointF(m_right, m_top)) : QRectF();
+}
+
+SlideView fitView(const QRectF &extents, int highX, int highY, double margin)
+{
+    const double border = margin * std::max(highX, highY);
+    const double roomX = std::max(highX - 2 * border, 1.0);
+    const double roomY = std::max(highY - 2 * border, 1.0);
+    const double width = extents.width(), height = extents.height();
+    double scale = 1;
+    if (width > 0 && height > 0)
+        scale = std::min(roomX / width, roomY / height);
+    else if (width > 0)
+        scale = roomX / width;
+    else if (height > 0)
+        scale = roomY / height;
+    // The view is the screen's proportion around the extents' centre.
+    const QPointF centre = extents.center();
+    const double viewWidth = highX / scale, viewHeight = highY / scale;
+    SlideView fitted;
+    fitted.view = QRectF(centre.x() - viewWidth / 2, centre.y() - viewHeight / 2, viewWidth, viewHeight);
+    fitted.toDots = QTransform::fromTranslate(-fitted.view.left(), -fitted.view.top())
+                    * QTransform::fromScale(scale, scale);
+    return fitted;
+}
+
+void SlideCanvas::stroke(const QPolygonF &points, bool closed, int colour)
+{
+    m_encoder.stroke(m_toDots.map(points), closed, colour);
+}
+
+void SlideCanvas::dot(QPointF point, int colour)
+{
+    m_encoder.dot(m_toDots.map(point), colour);
+}
+
+void SlideCanvas::fill(const std::vector<QPolygonF> &rings, FillRule rule, int colour)
+{
+    std::vector<QPolygonF> mapped;
+    mapped.reserve(rings.size());
+    for (const QPolygonF &ring : rings)
+        mapped.push_back(m_toDots.map(ring));
+    m_encoder.fill(mapped, rule, colour);
+}
+
+} // namespace v2
+} // namespace lv
