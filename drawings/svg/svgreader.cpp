@@ -252,7 +252,8 @@ class SvgDrawing : public ParsedDrawing
 {
 public:
     SvgDrawing(std::vector<Painted> painted, QRectF viewBox, DocumentScan scan, int pictures)
-        : m_painted(std::move(painted)), m_viewBox(viewBox), m_scan(std::move(scan)), m_pictures(pictures)
+        : m_painted(std::move(painted)), m_viewBox(viewBox), m_scan(std::move(scan)), m_pictures(pictures),
+          m_upward(QTransform(1, 0, 0, -1, 0, viewBox.top() + viewBox.bottom()))
     {
     }
 
@@ -274,13 +275,13 @@ public:
     {
         if (m_viewBox.isEmpty())
             return std::nullopt;
-        return QRectF(m_viewBox.left(), -m_viewBox.bottom(), m_viewBox.width(), m_viewBox.height());
+        return m_viewBox;
     }
 
 private:
     // The path cut into lines finely enough for the pass, in drawing units
     // (Y upward).
-    static std::vector<QPolygonF> flattened(const QPainterPath &path, double tolerance)
+    std::vector<QPolygonF> flattened(const QPainterPath &path, double tolerance) const
     {
         // Qt cuts curves to within half a unit of the space it maps them
         // into: a space of 0.5 / tolerance units to the drawing unit cuts
@@ -291,14 +292,14 @@ private:
             perUnit = 500 / std::max({bounds.width(), bounds.height(), 1e-9});
         }
         const QTransform into = QTransform::fromScale(perUnit, perUnit);
-        const QTransform back = QTransform::fromScale(1 / perUnit, -1 / perUnit);
+        const QTransform back = QTransform::fromScale(1 / perUnit, 1 / perUnit) * m_upward;
         std::vector<QPolygonF> rings;
         for (const QPolygonF &polygon : path.toSubpathPolygons(into))
             rings.push_back(back.map(polygon));
         return rings;
     }
 
-    static void drawOne(const DrawPass &pass, const Painted &painted)
+    void drawOne(const DrawPass &pass, const Painted &painted) const
     {
         if (painted.filled) {
             pass.sink.fill(flattened(painted.path, pass.tolerance),
@@ -337,6 +338,10 @@ private:
     QRectF m_viewBox;
     DocumentScan m_scan;
     int m_pictures;
+    // The document's Y runs down; a drawing's runs up. Turned over within the
+    // view box, the view box keeps its place: a window over it is given in
+    // the document's own numbers, counted up from its bottom.
+    QTransform m_upward;
 };
 
 } // namespace
