@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QBuffer>
 #include <QImageWriter>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -524,6 +525,79 @@ void writePictureOrFail(const QString &path, const QImage &picture)
     QString why;
     if (!lv::writeFileDurably(path, encode, &why))
         throwCommandError(path, why);
+}
+
+bool isDirectoryPath(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
+}
+
+QCommandLineOption jobsOption(const QString &what)
+{
+    return QCommandLineOption({QStringLiteral("j"), QStringLiteral("jobs")},
+                              QStringLiteral("%1 (default: one per core).").arg(what), QStringLiteral("N"));
+}
+
+int jobCount(const QCommandLineParser &parser)
+{
+    if (!parser.isSet(QStringLiteral("jobs")))
+        return qMax(QThread::idealThreadCount(), 1);
+    bool ok = false;
+    const int jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
+    if (!ok || jobs < 1)
+        throwCommandError(QString(), QStringLiteral("-j takes a number of at least 1, not \"%1\"").arg(parser.value(QStringLiteral("jobs"))));
+    return jobs;
+}
+
+namespace {
+
+constexpr int kBatchBarWidth = 30;
+constexpr int kBatchBarSteps = 200;
+
+} // namespace
+
+BatchReport::BatchReport(int total) : m_total(qMax(total, 1)), m_onTerminal(isatty(fileno(stderr))) {}
+
+void BatchReport::done(const QString &line)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_done;
+    if (!line.isEmpty()) {
+        eraseBar();
+        QTextStream(stderr) << "lvimages: " << line << '\n';
+        m_stepShown = -1;
+    }
+    if (m_onTerminal && step() != m_stepShown)
+        drawBar();
+}
+
+void BatchReport::finish()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    eraseBar();
+}
+
+// A terminal redraws the bar at most kBatchBarSteps times however many
+// files there are.
+int BatchReport::step() const
+{
+    return int(qint64(kBatchBarSteps) * m_done / m_total);
+}
+
+void BatchReport::drawBar()
+{
+    m_stepShown = step();
+    const int filled = kBatchBarWidth * m_done / m_total;
+    QTextStream(stderr) << QStringLiteral("\r[%1%2] %3/%4\x1b[K")
+                               .arg(QString(filled, QLatin1Char('#')), QString(kBatchBarWidth - filled, QLatin1Char('.')))
+                               .arg(m_done)
+                               .arg(m_total);
+}
+
+void BatchReport::eraseBar()
+{
+    if (m_onTerminal)
+        QTextStream(stderr) << "\r\x1b[K";
 }
 
 } // namespace tool

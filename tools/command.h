@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace tool {
@@ -63,6 +64,38 @@ void applyWaitOrFail(const QCommandLineParser &parser);
 // What a change of a library (or a build) is made with: the names' encoding
 // given, and the wait --wait gave (a minute without it).
 lv::ChangeOptions changeOptions(const lv::NameCodec &names);
+
+// Whether path names a directory: it ends in "/" or is one.
+bool isDirectoryPath(const QString &path);
+
+// -j N: how many files a command works on at once; jobCount gives the
+// number asked for, or one per core.
+QCommandLineOption jobsOption(const QString &what);
+int jobCount(const QCommandLineParser &parser);
+
+// What the workers of a command on many files report, one file at a time:
+// failures and notices as lines on standard error, and on a terminal a bar
+// that they are printed above. Safe to call from several threads.
+class BatchReport
+{
+public:
+    explicit BatchReport(int total);
+    // One file done; line, when not empty, is printed after "lvimages: ".
+    void done(const QString &line);
+    // The bar goes.
+    void finish();
+
+private:
+    int step() const;
+    void drawBar();
+    void eraseBar();
+
+    std::mutex m_mutex;
+    const int m_total;
+    const bool m_onTerminal;
+    int m_done = 0;
+    int m_stepShown = -1; // none yet
+};
 
 // --force: replace files that exist (never an input of the command).
 QCommandLineOption forceOption();

@@ -22,8 +22,6 @@ namespace tool {
 namespace {
 
 constexpr int kDefaultWidth = 1024;
-constexpr int kBarWidth = 30;
-constexpr int kBarSteps = 200;
 
 const QString kCutShort = QStringLiteral("a record runs past the end of the data: the picture shows the slide up to it");
 const QString kNoEndRecord = QStringLiteral("its data ends before an end record: the picture shows the slide up to there");
@@ -106,10 +104,6 @@ QString writeRendering(const LoadedSlide &slide, const Settings &settings, const
     return QString();
 }
 
-bool isDirectoryPath(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) || QFileInfo(path).isDir();
-}
 
 bool isLibrary(const QString &path)
 {
@@ -158,16 +152,6 @@ QString batchFormat(const QCommandLineParser &parser)
                                      .arg(format));
 }
 
-int jobCount(const QCommandLineParser &parser)
-{
-    if (!parser.isSet(QStringLiteral("jobs")))
-        return qMax(QThread::idealThreadCount(), 1);
-    bool ok = false;
-    const int jobs = parser.value(QStringLiteral("jobs")).toInt(&ok);
-    if (!ok || jobs < 1)
-        throwCommandError(QString(), QStringLiteral("-j takes a number of at least 1, not \"%1\"").arg(parser.value(QStringLiteral("jobs"))));
-    return jobs;
-}
 
 class JobList
 {
@@ -288,58 +272,6 @@ private:
     QFile m_library;
 };
 
-// What the workers report, one job at a time: failures and notices as lines,
-// and on a terminal a bar on standard error that they are printed above.
-class BatchReport
-{
-public:
-    explicit BatchReport(int total) : m_total(qMax(total, 1)), m_onTerminal(isatty(fileno(stderr))) {}
-
-    void done(const QString &line)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_done;
-        if (!line.isEmpty()) {
-            eraseBar();
-            QTextStream(stderr) << "lvimages: " << line << '\n';
-            m_stepShown = -1;
-        }
-        if (m_onTerminal && step() != m_stepShown)
-            drawBar();
-    }
-
-    void finish()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        eraseBar();
-    }
-
-private:
-    int step() const { return int(qint64(kBarSteps) * m_done / m_total); }
-
-    void drawBar()
-    {
-        m_stepShown = step();
-        const int filled = kBarWidth * m_done / m_total;
-        QTextStream(stderr) << QStringLiteral("\r[%1%2] %3/%4\x1b[K")
-                                   .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char('.')))
-                                   .arg(m_done)
-                                   .arg(m_total);
-    }
-
-    void eraseBar()
-    {
-        if (m_onTerminal)
-            QTextStream(stderr) << "\r\x1b[K";
-    }
-
-    std::mutex m_mutex;
-    const int m_total;
-    const bool m_onTerminal;
-    int m_done = 0;
-    int m_stepShown = -1; // none yet
-};
-
 // No picture goes over an input, and none replaces a file without --force:
 // one line says how many would, before anything is drawn.
 void refuseReplacingOutputs(const QCommandLineParser &parser, const QString &directory, const std::vector<Job> &jobs)
@@ -418,8 +350,6 @@ const QCommandLineOption kBackgroundOption(QStringLiteral("background"),
                                            QStringLiteral("Picture background, a name, #rrggbb or transparent."),
                                            QStringLiteral("COLOUR"), QStringLiteral("black"));
 const QCommandLineOption kAllOption(QStringLiteral("all"), QStringLiteral("render: every entry of each library given."));
-const QCommandLineOption kJobsOption({QStringLiteral("j"), QStringLiteral("jobs")},
-                                     QStringLiteral("Pictures drawn at once (default: one per core)."), QStringLiteral("N"));
 
 const Registration render(
     QStringLiteral("render"),
@@ -429,7 +359,7 @@ const Registration render(
      QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, "
                     "-o - writes to standard output); or many into a directory"),
      commandRender,
-     {kSizeOption, kBackgroundOption, formatOption(), encodingOption(), kAllOption, kJobsOption, forceOption()},
+     {kSizeOption, kBackgroundOption, formatOption(), encodingOption(), kAllOption, jobsOption(QStringLiteral("Pictures drawn at once")), forceOption()},
      {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
       QStringLiteral("lvimages render --all house.slb -o pictures/ --format svg"),
       QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});

@@ -4,6 +4,7 @@
 #ifndef LVCORE_DRAWINGS_H
 #define LVCORE_DRAWINGS_H
 
+#include "lvcore/changes.h"
 #include "lvimages_export.h"
 
 #include <QByteArray>
@@ -11,8 +12,10 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 
@@ -122,6 +125,48 @@ LVIMAGES_EXPORT QString notDrawnNotice(const ImportReport &report);
 /// kind, the view, the sizes and the options used.
 /// \since 2.1
 LVIMAGES_EXPORT QByteArray importReportJson(const ImportReport &report, const ImportOptions &options);
+
+/// What became of one drawing of many.
+/// \since 2.1
+struct DrawingImport {
+    /// The drawing's path, as given.
+    QString path;
+    /// Its slide, or none when it could not be made.
+    std::optional<ImportedSlide> imported;
+    /// Why not, when there is no slide.
+    QString error;
+};
+
+/// Told of each drawing as it is done: the drawing, how many are done and
+/// how many there are. Called on the thread that asked for the work, one
+/// call at a time.
+/// \since 2.1
+using ImportProgress = std::function<void(const DrawingImport &done, int finished, int total)>;
+
+/// Makes a slide of every drawing, as importDrawingFile() does, on up to
+/// jobs threads at once (0 or less: one for each core), telling progress
+/// (which may be empty) of each as it is done. The outcomes, in the order of
+/// paths: one drawing that cannot be made stops none of the others.
+/// \since 2.1
+LVIMAGES_EXPORT std::vector<DrawingImport> importDrawings(const QStringList &paths, const ImportOptions &options,
+                                                          int jobs, const ImportProgress &progress);
+
+/// Makes slides of the drawings and puts those that could be made into the
+/// slide library at library, each under its drawing's file name without the
+/// last suffix, by the build's rules (ASCII letters upper case, cut to fit).
+/// A library that does not exist is built (buildSlideLibrary()); one that
+/// does takes them as one change (addLibraryEntries(), last, with existing
+/// saying what a name already there does). Either way the library takes all
+/// of them or none. The outcomes, in the order of paths, drawings that could
+/// not be made among them (left out, their outcomes saying why); none, with
+/// why in *error, when the library was not changed, and when no drawing
+/// could be made ("none of the drawings could be made"). progress hears of
+/// every drawing as it is done, before the library is changed.
+/// \since 2.1
+[[nodiscard]] LVIMAGES_EXPORT std::optional<std::vector<DrawingImport>>
+importDrawingsIntoLibrary(const QString &library, const QStringList &paths, const ImportOptions &options,
+                          const ChangeOptions &change, ExistingName existing, int jobs,
+                          const ImportProgress &progress, QString *error);
 
 } // namespace v2
 } // namespace lv
