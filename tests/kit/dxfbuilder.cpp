@@ -8,7 +8,11 @@
 
 namespace {
 
-const QByteArray kSentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+// A function, not a constant: builders run while tests set up their tables.
+QByteArray sentinel()
+{
+    return QByteArray("AutoCAD Binary DXF\r\n\x1a\0", 22);
+}
 
 enum class Width { Text, Double, Short, Long, LongLong, Byte, Chunk };
 
@@ -76,7 +80,7 @@ QByteArray DxfBuilder::text(const QByteArray &lineEnd) const
 
 QByteArray DxfBuilder::binary(bool oneByteCodes) const
 {
-    QByteArray out = kSentinel;
+    QByteArray out = sentinel();
     for (const auto &[code, value] : m_groups) {
         if (!oneByteCodes)
             out += littleEndian<quint16>(quint16(code));
