@@ -1,0 +1,892 @@
+// Drawing DXF entities (see dxfdrawer_p.h). Every entity's points go from
+// its own coordinates (its object coordinate system, for the planar kinds
+// that have one) through the inserts that place it into the world's, and are
+// drawn as their projection onto the world's XY plane.
+#include "dxfdrawer_p.h"
+
+#include "drawings/dashes_p.h"
+#include "drawings/palettematch_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace lv {
+inline namespace v2 {
+
+namespace {
+
+// Points further out than this are left out with whatever they belong to:
+// no drawing reaches them, and an insert scaled past them would only make
+// the view of everything else a point.
+constexpr double kMaxCoordinate = 1e18;
+// The most lines one curve is cut into.
+constexpr int kMaxCurveSegments = 65536;
+// The highest degree of spline evaluated (CAD programs write up to 11); a
+// higher one is taken as this.
+constexpr int kMaxSplineDegree = 11;
+// How finely a curve is cut on the walk that learns the extents, where no
+// tolerance is given: a share of its own size.
+constexpr double kExtentsTolerance = 1e-3;
+
+DxfPoint operator+(DxfPoint a, DxfPoint b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+DxfPoint operator-(DxfPoint a, DxfPoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+DxfPoint operator*(DxfPoint a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot3(DxfPoint a, DxfPoint b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(DxfPoint a) { return std::sqrt(dot3(a, a)); }
+DxfPoint cross(DxfPoint a, DxfPoint b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+DxfPoint unit(DxfPoint a)
+{
+    const double l = length(a);
+    return l > 0 ? a * (1 / l) : a;
+}
+
+// An affine map of 3D points: x' = m[0][0..2] . x + m[0][3], and so on.
+struct Affine {
+    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+    DxfPoint map(DxfPoint p) const
+    {
+        return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3],
+                m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3],
+                m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3]};
+    }
+    // This map after other.
+    Affine operator*(const Affine &other) const
+    {
+        Affine r;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j) {
+                double sum = j == 3 ? m[i][3] : 0;
+                for (int k = 0; k < 3; ++k)
+                    sum += m[i][k] * other.m[k][j];
+                r.m[i][j] = sum;
+            }
+        return r;
+    }
+    // How much it stretches lengths at most, near enough to size tolerances
+    // and dashes: the longest of its axes' images.
+    double stretch() const
+    {
+        double most = 0;
+        for (int j = 0; j < 3; ++j)
+            most = std::max(most, std::sqrt(m[0][j] * m[0][j] + m[1][j] * m[1][j] + m[2][j] * m[2][j]));
+        return most;
+    }
+    static Affine translation(DxfPoint t)
+    {
+        Affine a;
+        a.m[0][3] = t.x, a.m[1][3] = t.y, a.m[2][3] = t.z;
+        return a;
+    }
+    static Affine scaling(DxfPoint s)
+    {
+        Affine a;
+        a.m[0][0] = s.x, a.m[1][1] = s.y, a.m[2][2] = s.z;
+        return a;
+    }
+    static Affine rotation(double degrees)
+    {
+        const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+        Affine a;
+        a.m[0][0] = c, a.m[0][1] = -s, a.m[1][0] = s, a.m[1][1] = c;
+        return a;
+    }
+    static Affine axes(DxfPoint x, DxfPoint y, DxfPoint z)
+    {
+        Affine a;
+        for (int i = 0; i < 3; ++i) {
+            a.m[0][i] = i == 0 ? x.x : i == 1 ? y.x : z.x;
+            a.m[1][i] = i == 0 ? x.y : i == 1 ? y.y : z.y;
+            a.m[2][i] = i == 0 ? x.z : i == 1 ? y.z : z.z;
+        }
+        return a;
+    }
+};
+
+// The arbitrary axis algorithm: the object coordinate system of a planar
+// entity whose extrusion is normal, as every CAD program derives it.
+Affine objectToWorld(DxfPoint normal)
+{
+    const DxfPoint z = unit(normal);
+    constexpr double kNearPole = 1.0 / 64;
+    const DxfPoint x = std::abs(z.x) < kNearPole && std::abs(z.y) < kNearPole ? unit(cross({0, 1, 0}, z))
+                                                                                : unit(cross({0, 0, 1}, z));
+    return Affine::axes(x, cross(z, x), z);
+}
+
+// How many lines an arc of radius through sweep radians is cut into so that
+// none strays more than tolerance from it.
+int arcSegments(double radius, double sweep, double tolerance)
+{
+    if (!(radius > 0) || !std::isfinite(radius))
+        return 1;
+    if (!(tolerance > 0))
+        tolerance = radius * kExtentsTolerance;
+    const double step = 2 * std::acos(std::max(-1.0, 1 - std::min(tolerance / radius, 1.0)));
+    const double segments = std::ceil(std::abs(sweep) / std::max(step, 1e-9));
+    return int(std::clamp(segments, 1.0, double(kMaxCurveSegments)));
+}
+
+// A DXF linetype as dashed() takes it: drawn and left-out lengths in turn,
+// starting with a drawn one, and how far into that the line starts.
+struct DashPattern {
+    std::vector<double> lengths;
+    double offset = 0;
+};
+
+DashPattern dashPatternOf(const std::vector<double> &elements)
+{
+    // DXF gives dashes as positive lengths, gaps as negative ones and dots
+    // as 0; runs of the same kind are one length, and a pattern that starts
+    // with a gap is started that far into its turned-round self.
+    std::vector<std::pair<bool, double>> runs; // (drawn, length)
+    for (const double element : elements) {
+        const bool drawn = element >= 0;
+        if (!runs.empty() && runs.back().first == drawn)
+            runs.back().second += std::abs(element);
+        else
+            runs.push_back({drawn, std::abs(element)});
+    }
+    DashPattern pattern;
+    if (runs.size() < 2)
+        return pattern; // all dash or all gap: a continuous line
+    double leading = 0;
+    if (!runs.front().first) {
+        leading = runs.front().second;
+        runs.push_back(runs.front());
+        runs.erase(runs.begin());
+        if (runs.size() > 1 && runs[runs.size() - 2].first == runs.back().first) {
+            runs[runs.size() - 2].second += runs.back().second;
+            runs.pop_back();
+        }
+    }
+    double repeat = 0;
+    for (const auto &run : runs) {
+        pattern.lengths.push_back(run.second);
+        repeat += run.second;
+    }
+    pattern.offset = leading > 0 ? repeat - leading : 0;
+    return pattern;
+}
+
+// What the inserts around an entity hand down to it.
+struct Context {
+    Affine toWorld;
+    int byBlockColour = 7;
+    qint32 byBlockLinetype = kDxfContinuous;
+    qint64 layerZeroStandsFor = -1; // the inserting entity's layer, for entities on layer 0
+    int depth = 0;
+};
+
+struct Style {
+    int colour = 7;
+    const DashPattern *dashes = nullptr;
+    double dashScale = 1;
+};
+
+class DxfPainter
+{
+public:
+    DxfPainter(const DxfDrawing &drawing, const DxfDrawSettings &settings, const DrawPass &pass);
+    void drawList(const std::vector<DxfEntity> &entities, const Context &context);
+
+private:
+    void drawEntity(const DxfEntity &entity, const Context &context);
+    void drawGeometry(const DxfEntity &entity, const Context &context, const Style &style);
+    void drawBlock(const DxfEntity &entity, const Context &context, const Style &style, quint32 layer);
+    void drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawEllipse(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawPolyline(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawPlanarPolyline(const DxfPolyline &polyline, const Affine &toWorld, const Style &style);
+    void drawMesh(const DxfPolyline &polyline, const Affine &toWorld, const Style &style);
+    void drawQuad(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawSpline(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+
+    // Output, through toWorld and onto the XY plane; what falls outside the
+    // coordinates a drawing may have is left out, and the entity then counts
+    // as not drawn.
+    bool project(const std::vector<DxfPoint> &points, const Affine &toWorld, QPolygonF *out);
+    void stroke(const std::vector<DxfPoint> &points, const Affine &toWorld, bool closed, const Style &style);
+    void fill(const std::vector<DxfPoint> &ring, const Affine &toWorld, const Style &style);
+    void dot(DxfPoint point, const Affine &toWorld, const Style &style);
+    // The tolerance in the entity's own units.
+    double localTolerance(const Affine &toWorld) const;
+    std::vector<DxfPoint> curvePoints(const std::function<DxfPoint(double)> &curve,
+                                      const std::vector<double> &breaks, double tolerance) const;
+
+    bool layerShown(quint32 layer) const;
+    int layerColour(quint32 layer) const;
+    int colourOf(const DxfEntity &entity, const Context &context, quint32 layer) const;
+    qint32 linetypeOf(const DxfEntity &entity, const Context &context, quint32 layer) const;
+    Affine objectSystem(const DxfEntity &entity) const;
+    DxfPoint normalOf(const DxfEntity &entity) const;
+    void count(const QString &kind, bool drawn);
+
+    const DxfDrawing &m_drawing;
+    const DxfDrawSettings &m_settings;
+    const DrawPass &m_pass;
+    std::vector<DashPattern> m_dashes;
+    bool m_leftOut = false;
+};
+
+QString kindName(const DxfDrawing &drawing, const DxfEntity &entity)
+{
+    switch (entity.kind) {
+    case DxfKind::Line: return QStringLiteral("LINE");
+    case DxfKind::Ray: return QStringLiteral("RAY");
+    case DxfKind::Xline: return QStringLiteral("XLINE");
+    case DxfKind::Point: return QStringLiteral("POINT");
+    case DxfKind::Circle: return QStringLiteral("CIRCLE");
+    case DxfKind::Arc: return QStringLiteral("ARC");
+    case DxfKind::Ellipse: return QStringLiteral("ELLIPSE");
+    case DxfKind::Polyline:
+        return drawing.polylines[entity.data].lightweight ? QStringLiteral("LWPOLYLINE") : QStringLiteral("POLYLINE");
+    case DxfKind::Solid: return QStringLiteral("SOLID");
+    case DxfKind::Trace: return QStringLiteral("TRACE");
+    case DxfKind::Face: return QStringLiteral("3DFACE");
+    case DxfKind::Insert: return QStringLiteral("INSERT");
+    case DxfKind::Dimension: return QStringLiteral("DIMENSION");
+    case DxfKind::Spline: return QStringLiteral("SPLINE");
+    case DxfKind::Leader: return QStringLiteral("LEADER");
+    case DxfKind::Text: return QStringLiteral("TEXT");
+    case DxfKind::MText: return QStringLiteral("MTEXT");
+    case DxfKind::Attrib: return QStringLiteral("ATTRIB");
+    case DxfKind::Attdef: return QStringLiteral("ATTDEF");
+    case DxfKind::Image: return QStringLiteral("IMAGE");
+    case DxfKind::Wipeout: return QStringLiteral("WIPEOUT");
+    case DxfKind::Ole2Frame: return QStringLiteral("OLE2FRAME");
+    case DxfKind::Hatch: return QStringLiteral("HATCH");
+    case DxfKind::Proxy: return QStringLiteral("proxy");
+    case DxfKind::Other: return QString::fromLatin1(drawing.otherNames[entity.data]);
+    }
+    return QString();
+}
+
+DxfPainter::DxfPainter(const DxfDrawing &drawing, const DxfDrawSettings &settings, const DrawPass &pass)
+    : m_drawing(drawing), m_settings(settings), m_pass(pass)
+{
+    m_dashes.reserve(drawing.linetypes.size());
+    for (const DxfLinetype &linetype : drawing.linetypes)
+        m_dashes.push_back(dashPatternOf(linetype.elements));
+}
+
+void DxfPainter::count(const QString &kind, bool drawn)
+{
+    if (!m_pass.tally)
+        return;
+    if (drawn)
+        m_pass.tally->drawn(kind);
+    else
+        m_pass.tally->notDrawn(kind);
+}
+
+bool DxfPainter::layerShown(quint32 layer) const
+{
+    const DxfLayer &l = m_drawing.layers[layer];
+    return l.colour >= 0 && !l.frozen && m_settings.layerWanted[layer];
+}
+
+int DxfPainter::layerColour(quint32 layer) const
+{
+    const DxfLayer &l = m_drawing.layers[layer];
+    if (l.trueColour >= 0)
+        return nearestPaletteColour(qRgb(l.trueColour >> 16, (l.trueColour >> 8) & 0xff, l.trueColour & 0xff));
+    const int colour = std::abs(l.colour);
+    return colour >= 1 && colour <= 255 ? colour : 7;
+}
+
+int DxfPainter::colourOf(const DxfEntity &entity, const Context &context, quint32 layer) const
+{
+    if (entity.trueColour >= 0)
+        return nearestPaletteColour(
+            qRgb(entity.trueColour >> 16, (entity.trueColour >> 8) & 0xff, entity.trueColour & 0xff));
+    const int colour = std::abs(entity.colour);
+    if (colour == kDxfByLayer)
+        return layerColour(layer);
+    if (colour == kDxfByBlock)
+        return context.byBlockColour;
+    return colour;
+}
+
+qint32 DxfPainter::linetypeOf(const DxfEntity &entity, const Context &context, quint32 layer) const
+{
+    if (entity.linetype == kDxfLinetypeByLayer)
+        return m_drawing.layers[layer].linetype;
+    if (entity.linetype == kDxfLinetypeByBlock)
+        return context.byBlockLinetype;
+    return entity.linetype;
+}
+
+DxfPoint DxfPainter::normalOf(const DxfEntity &entity) const
+{
+    if (entity.extrusion < 0)
+        return {0, 0, 1};
+    const DxfPoint n = m_drawing.extrusions[size_t(entity.extrusion)];
+    return length(n) > 0 ? unit(n) : DxfPoint{0, 0, 1};
+}
+
+Affine DxfPainter::objectSystem(const DxfEntity &entity) const
+{
+    return entity.extrusion < 0 ? Affine() : objectToWorld(normalOf(entity));
+}
+
+double DxfPainter::localTolerance(const Affine &toWorld) const
+{
+    const double stretch = toWorld.stretch();
+    return m_pass.tolerance > 0 && stretch > 0 ? m_pass.tolerance / stretch : 0;
+}
+
+bool DxfPainter::project(const std::vector<DxfPoint> &points, const Affine &toWorld, QPolygonF *out)
+{
+    out->clear();
+    out->reserve(int(points.size()));
+    for (const DxfPoint &p : points) {
+        const DxfPoint w = toWorld.map(p);
+        if (!(std::abs(w.x) <= kMaxCoordinate) || !(std::abs(w.y) <= kMaxCoordinate)) {
+            m_leftOut = true;
+            return false;
+        }
+        out->append(QPointF(w.x, w.y));
+    }
+    return !out->isEmpty();
+}
+
+void DxfPainter::stroke(const std::vector<DxfPoint> &points, const Affine &toWorld, bool closed, const Style &style)
+{
+    QPolygonF line;
+    if (!project(points, toWorld, &line))
+        return;
+    // Dashes are cut only for the slide: the extents are those of the
+    // whole line.
+    if (!style.dashes || style.dashes->lengths.empty() || !m_pass.tally) {
+        m_pass.sink.stroke(line, closed, style.colour);
+        return;
+    }
+    if (closed)
+        line << line.first();
+    std::vector<double> lengths = style.dashes->lengths;
+    for (double &l : lengths)
+        l *= style.dashScale;
+    for (const QPolygonF &dash : dashed(line, lengths, style.dashes->offset * style.dashScale, 2 * m_pass.tolerance))
+        m_pass.sink.stroke(dash, false, style.colour);
+}
+
+void DxfPainter::fill(const std::vector<DxfPoint> &ring, const Affine &toWorld, const Style &style)
+{
+    QPolygonF polygon;
+    if (project(ring, toWorld, &polygon))
+        m_pass.sink.fill({polygon}, FillRule::NonZero, style.colour);
+}
+
+void DxfPainter::dot(DxfPoint point, const Affine &toWorld, const Style &style)
+{
+    QPolygonF at;
+    if (project({point}, toWorld, &at))
+        m_pass.sink.dot(at.first(), style.colour);
+}
+
+void DxfPainter::drawList(const std::vector<DxfEntity> &entities, const Context &context)
+{
+    for (const DxfEntity &entity : entities)
+        drawEntity(entity, context);
+}
+
+void DxfPainter::drawEntity(const DxfEntity &entity, const Context &context)
+{
+    // An entity on layer 0 inside a block takes the layer of the entity
+    // that inserts it, for its state as for its colour and linetype.
+    const quint32 layer =
+        entity.layer == 0 && context.layerZeroStandsFor >= 0 ? quint32(context.layerZeroStandsFor) : entity.layer;
+    // Attribute definitions show in the drawing that defines them, never in
+    // the inserts of its blocks, which carry attributes of their own.
+    if (entity.invisible || (entity.kind == DxfKind::Attdef && context.depth > 0))
+        return;
+    // A frozen layer hides everything a block on it places; an insert on a
+    // layer that is only off still shows its entities on other layers.
+    if (placesBlock(entity) && m_drawing.layers[layer].frozen)
+        return;
+    Style style;
+    style.colour = colourOf(entity, context, layer);
+    const qint32 linetype = linetypeOf(entity, context, layer);
+    if (linetype >= 0)
+        style.dashes = &m_dashes[size_t(linetype)];
+    style.dashScale = m_drawing.linetypeScale * entity.linetypeScale * context.toWorld.stretch();
+    if (placesBlock(entity)) {
+        drawBlock(entity, context, style, layer);
+        return;
+    }
+    if (!layerShown(layer))
+        return;
+    m_leftOut = false;
+    drawGeometry(entity, context, style);
+    const QString kind = kindName(m_drawing, entity);
+    switch (entity.kind) {
+    case DxfKind::Text:
+    case DxfKind::MText:
+    case DxfKind::Attrib:
+    case DxfKind::Attdef:
+    case DxfKind::Image:
+    case DxfKind::Ole2Frame:
+    case DxfKind::Hatch:
+    case DxfKind::Proxy:
+    case DxfKind::Other: count(kind, false); break;
+    default: count(kind, !m_leftOut);
+    }
+}
+
+void DxfPainter::drawBlock(const DxfEntity &entity, const Context &context, const Style &style, quint32 layer)
+{
+    const DxfInsert &insert = m_drawing.inserts[entity.data];
+    const DxfBlock &block = m_drawing.blocks[insert.block];
+    // The depth is bounded when the drawing is read; this only keeps a walk
+    // from going deeper than that if it ever were not.
+    if (context.depth >= 1024)
+        return;
+    if (!block.defined) {
+        if (layerShown(layer))
+            count(kindName(m_drawing, entity), false);
+        return;
+    }
+    if (layerShown(layer))
+        count(kindName(m_drawing, entity), true);
+    Context inner;
+    inner.byBlockColour = style.colour;
+    inner.byBlockLinetype = linetypeOf(entity, context, layer);
+    inner.layerZeroStandsFor = layer;
+    inner.depth = context.depth + 1;
+    const Affine placed = context.toWorld * objectSystem(entity) * Affine::translation(insert.at)
+                          * Affine::rotation(insert.rotation);
+    const Affine fromBlock = Affine::scaling(insert.scale) * Affine::translation(DxfPoint{} - block.base);
+    for (int row = 0; row < insert.rows; ++row)
+        for (int column = 0; column < insert.columns; ++column) {
+            const DxfPoint offset{column * insert.columnSpacing, row * insert.rowSpacing, 0};
+            inner.toWorld = placed * Affine::translation(offset) * fromBlock;
+            drawList(block.entities, inner);
+        }
+}
+
+void DxfPainter::drawGeometry(const DxfEntity &entity, const Context &context, const Style &style)
+{
+    const Affine &world = context.toWorld;
+    switch (entity.kind) {
+    case DxfKind::Line: {
+        const DxfLine &line = m_drawing.lines[entity.data];
+        stroke({line.a, line.b}, world, false, style);
+        return;
+    }
+    case DxfKind::Ray:
+    case DxfKind::Xline: drawInfiniteLine(entity, world, style); return;
+    case DxfKind::Point: dot(m_drawing.points[entity.data], world, style); return;
+    case DxfKind::Circle:
+    case DxfKind::Arc: drawArc(entity, world * objectSystem(entity), style); return;
+    case DxfKind::Ellipse: drawEllipse(entity, world, style); return;
+    case DxfKind::Polyline: drawPolyline(entity, world, style); return;
+    case DxfKind::Solid:
+    case DxfKind::Trace: drawQuad(entity, world * objectSystem(entity), style); return;
+    case DxfKind::Face: drawQuad(entity, world, style); return;
+    case DxfKind::Spline: drawSpline(entity, world, style); return;
+    case DxfKind::Leader:
+    case DxfKind::Image:
+    case DxfKind::Wipeout:
+    case DxfKind::Ole2Frame: {
+        const DxfOutline &outline = m_drawing.outlines[entity.data];
+        if (outline.points.size() >= 2)
+            stroke(outline.points, world, outline.closed, style);
+        else
+            m_leftOut = true;
+        return;
+    }
+    case DxfKind::Text:
+    case DxfKind::MText:
+    case DxfKind::Attrib:
+    case DxfKind::Attdef: {
+        // Not drawn yet; where it stands and how tall it is count in the
+        // extents, so that the slide has room for it when it is.
+        if (m_pass.tally)
+            return;
+        const DxfText &text = m_drawing.texts[entity.data];
+        const Affine toWorld = entity.kind == DxfKind::MText ? world : world * objectSystem(entity);
+        dot(text.at, toWorld, style);
+        dot(text.at + DxfPoint{0, text.height, 0}, toWorld, style);
+        return;
+    }
+    case DxfKind::Insert:
+    case DxfKind::Dimension:
+    case DxfKind::Hatch:
+    case DxfKind::Proxy:
+    case DxfKind::Other: return;
+    }
+}
+
+void DxfPainter::drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    const DxfLine &line = m_drawing.lines[entity.data];
+    const DxfPoint base = toWorld.map(line.a);
+    const DxfPoint direction = unit(toWorld.map(line.a + line.b) - base);
+    // On the walk that learns the extents only the base point counts: the
+    // line itself has none. On the slide it reaches past the view on either
+    // side: from its base as far as the view's centre, and the view's
+    // diagonal (or the screen's, in drawing units, when the view is a point)
+    // beyond that.
+    if (!m_pass.tally || length(direction) == 0) {
+        dot(base, Affine(), style);
+        return;
+    }
+    const QRectF view = m_settings.view.value_or(QRectF(base.x, base.y, 0, 0));
+    const double screen = 2 * m_pass.tolerance * std::max(m_settings.screen.width(), m_settings.screen.height());
+    const double reach = std::hypot(view.center().x() - base.x, view.center().y() - base.y)
+                         + std::hypot(view.width(), view.height()) + screen;
+    const DxfPoint start = entity.kind == DxfKind::Ray ? base : base - direction * reach;
+    stroke({start, base + direction * reach}, Affine(), false, style);
+}
+
+void DxfPainter::drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    const DxfArc &arc = m_drawing.arcs[entity.data];
+    const bool whole = entity.kind == DxfKind::Circle;
+    double start = arc.start * M_PI / 180, end = arc.end * M_PI / 180;
+    if (whole)
+        start = 0, end = 2 * M_PI;
+    while (end <= start)
+        end += 2 * M_PI;
+    const int segments = arcSegments(arc.radius, end - start, localTolerance(toWorld));
+    std::vector<DxfPoint> points;
+    points.reserve(size_t(segments) + 1);
+    for (int i = 0; i <= segments - (whole ? 1 : 0); ++i) {
+        const double a = start + (end - start) * i / segments;
+        points.push_back({arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a),
+                          arc.centre.z});
+    }
+    stroke(points, toWorld, whole, style);
+}
+
+void DxfPainter::drawEllipse(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    // Its points are the world's; its extrusion only says which way its
+    // minor axis turns from the major one.
+    const DxfEllipse &e = m_drawing.ellipses[entity.data];
+    const DxfPoint minor = cross(normalOf(entity), e.major) * e.ratio;
+    double start = e.start, end = e.end;
+    while (end <= start)
+        end += 2 * M_PI;
+    const bool whole = end - start >= 2 * M_PI - 1e-9;
+    const int segments = arcSegments(length(e.major), end - start, localTolerance(toWorld));
+    std::vector<DxfPoint> points;
+    points.reserve(size_t(segments) + 1);
+    for (int i = 0; i <= segments - (whole ? 1 : 0); ++i) {
+        const double t = start + (end - start) * i / segments;
+        points.push_back(e.centre + e.major * std::cos(t) + minor * std::sin(t));
+    }
+    stroke(points, toWorld, whole, style);
+}
+
+void DxfPainter::drawQuad(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    const DxfQuad &quad = m_drawing.quads[entity.data];
+    const DxfPoint *c = quad.corner;
+    if (entity.kind != DxfKind::Face) {
+        // SOLID and TRACE give their corners in the order 1, 2, then 4, 3
+        // around the shape.
+        fill({c[0], c[1], c[3], c[2]}, toWorld, style);
+        return;
+    }
+    if ((quad.invisibleEdges & 15) == 0) {
+        stroke({c[0], c[1], c[2], c[3]}, toWorld, true, style);
+        return;
+    }
+    for (int edge = 0; edge < 4; ++edge)
+        if (!(quad.invisibleEdges & (1 << edge)))
+            stroke({c[edge], c[(edge + 1) % 4]}, toWorld, false, style);
+}
+
+void DxfPainter::drawPolyline(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    const DxfPolyline &polyline = m_drawing.polylines[entity.data];
+    if (polyline.vertexCount == 0) {
+        m_leftOut = true;
+        return;
+    }
+    if (polyline.flags & (16 | 64)) {
+        drawMesh(polyline, toWorld, style);
+        return;
+    }
+    if (polyline.worldCoordinates) {
+        std::vector<DxfPoint> points;
+        for (quint32 i = 0; i < polyline.vertexCount; ++i) {
+            const DxfVertex &v = m_drawing.vertices[polyline.firstVertex + i];
+            points.push_back({v.x, v.y, v.z});
+        }
+        stroke(points, toWorld, polyline.flags & 1, style);
+        return;
+    }
+    drawPlanarPolyline(polyline, toWorld * objectSystem(entity), style);
+}
+
+void DxfPainter::drawPlanarPolyline(const DxfPolyline &polyline, const Affine &toWorld, const Style &style)
+{
+    const DxfVertex *vertices = &m_drawing.vertices[polyline.firstVertex];
+    const quint32 count = polyline.vertexCount;
+    const bool closed = polyline.flags & 1;
+    const quint32 segments = closed ? count : count - 1;
+    const double tolerance = localTolerance(toWorld);
+    // Widths narrower than a dot draw as the line itself.
+    const double thinnest = m_pass.tally ? 2 * tolerance : 0;
+    // Each segment as points along it, each with the unit normal the
+    // segment's width is measured along there.
+    struct Along {
+        DxfPoint at, normal;
+        double t;
+    };
+    const auto segmentPoints = [&](quint32 i) {
+        const DxfVertex &a = vertices[i];
+        const DxfVertex &b = vertices[(i + 1) % count];
+        const DxfPoint from{a.x, a.y, polyline.elevation}, to{b.x, b.y, polyline.elevation};
+        const DxfPoint chord = to - from;
+        const double d = length(chord);
+        std::vector<Along> points;
+        if (a.bulge == 0 || d == 0 || !std::isfinite(a.bulge)) {
+            const DxfPoint normal = d > 0 ? DxfPoint{-chord.y / d, chord.x / d, 0} : DxfPoint{0, 1, 0};
+            points.push_back({from, normal, 0});
+            points.push_back({to, normal, 1});
+            return points;
+        }
+        // The bulge is the tangent of a quarter of the arc's angle, positive
+        // counterclockwise; the centre lies off the chord's middle.
+        const double sweep = 4 * std::atan(a.bulge);
+        const double radius = d / (2 * std::abs(std::sin(sweep / 2)));
+        const double off = (d / 2) * (1 - a.bulge * a.bulge) / (2 * a.bulge);
+        const DxfPoint centre = (from + to) * 0.5 + DxfPoint{-chord.y / d, chord.x / d, 0} * off;
+        const double start = std::atan2(from.y - centre.y, from.x - centre.x);
+        const int n = arcSegments(radius, sweep, tolerance);
+        for (int k = 0; k <= n; ++k) {
+            const double angle = start + sweep * k / n;
+            const DxfPoint radial{std::cos(angle), std::sin(angle), 0};
+            points.push_back({k == n ? to : centre + radial * radius, radial, double(k) / n});
+        }
+        return points;
+    };
+    const auto widthsOf = [&](quint32 i) {
+        const DxfVertex &v = vertices[i];
+        return std::make_pair(v.startWidth >= 0 ? double(v.startWidth) : polyline.startWidth,
+                              v.endWidth >= 0 ? double(v.endWidth) : polyline.endWidth);
+    };
+
+    bool wide = false;
+    for (quint32 i = 0; i < segments && !wide; ++i) {
+        const auto [startWidth, endWidth] = widthsOf(i);
+        wide = std::max(startWidth, endWidth) > thinnest;
+    }
+    // A linetype starts afresh at each vertex unless the polyline asks for
+    // one pattern along its whole length (128).
+    const bool perSegment = style.dashes && !style.dashes->lengths.empty() && !(polyline.flags & 128);
+    if (!wide && !perSegment) {
+        std::vector<DxfPoint> path;
+        for (quint32 i = 0; i < segments; ++i)
+            for (const Along &p : segmentPoints(i))
+                if (path.empty() || p.t > 0)
+                    path.push_back(p.at);
+        if (segments == 0)
+            path.push_back({vertices[0].x, vertices[0].y, polyline.elevation});
+        stroke(path, toWorld, closed && segments > 1, style);
+        return;
+    }
+    for (quint32 i = 0; i < segments; ++i) {
+        const std::vector<Along> points = segmentPoints(i);
+        const auto [startWidth, endWidth] = widthsOf(i);
+        if (std::max(startWidth, endWidth) <= thinnest) {
+            std::vector<DxfPoint> line;
+            for (const Along &p : points)
+                line.push_back(p.at);
+            stroke(line, toWorld, false, style);
+            continue;
+        }
+        // A wide segment is the band between its two sides, its width
+        // changing evenly from start to end.
+        std::vector<DxfPoint> ring;
+        for (const Along &p : points)
+            ring.push_back(p.at + p.normal * ((startWidth + (endWidth - startWidth) * p.t) / 2));
+        for (auto p = points.rbegin(); p != points.rend(); ++p)
+            ring.push_back(p->at - p->normal * ((startWidth + (endWidth - startWidth) * p->t) / 2));
+        fill(ring, toWorld, style);
+    }
+}
+
+void DxfPainter::drawMesh(const DxfPolyline &polyline, const Affine &toWorld, const Style &style)
+{
+    const DxfVertex *vertices = &m_drawing.vertices[polyline.firstVertex];
+    const qint64 count = polyline.vertexCount;
+    const auto at = [&](qint64 i) { return DxfPoint{vertices[i].x, vertices[i].y, vertices[i].z}; };
+    if (polyline.flags & 64) {
+        // A polyface mesh: each face's edges, less those marked invisible by
+        // a negative index at their start.
+        for (quint32 f = 0; f < polyline.faceCount; ++f) {
+            const DxfFace &face = m_drawing.faces[polyline.firstFace + f];
+            int corners = 0;
+            while (corners < 4 && face.vertex[corners] != 0)
+                ++corners;
+            for (int k = 0; k < corners; ++k) {
+                const qint64 from = std::abs(qint64(face.vertex[k])) - 1;
+                const qint64 to = std::abs(qint64(face.vertex[(k + 1) % corners])) - 1;
+                if (face.vertex[k] > 0 && from < count && to < count && corners > 1)
+                    stroke({at(from), at(to)}, toWorld, false, style);
+            }
+        }
+        return;
+    }
+    // A polygon mesh of M rows of N vertices, closed in M (1) or in N (32).
+    const qint64 m = polyline.meshM, n = polyline.meshN;
+    if (m * n > count || m < 1 || n < 1) {
+        m_leftOut = true;
+        return;
+    }
+    for (qint64 row = 0; row < m; ++row) {
+        std::vector<DxfPoint> line;
+        for (qint64 column = 0; column < n; ++column)
+            line.push_back(at(row * n + column));
+        stroke(line, toWorld, polyline.flags & 32, style);
+    }
+    for (qint64 column = 0; column < n; ++column) {
+        std::vector<DxfPoint> line;
+        for (qint64 row = 0; row < m; ++row)
+            line.push_back(at(row * n + column));
+        stroke(line, toWorld, polyline.flags & 1, style);
+    }
+}
+
+std::vector<DxfPoint> DxfPainter::curvePoints(const std::function<DxfPoint(double)> &curve,
+                                              const std::vector<double> &breaks, double tolerance) const
+{
+    // Each piece between breaks is halved until its middle lies within
+    // tolerance of the chord (and at least twice, so that an S within one
+    // piece is not taken for a line), within the bound on segments.
+    std::vector<DxfPoint> points{curve(breaks.front())};
+    int budget = kMaxCurveSegments;
+    constexpr int kMaxHalvings = 24;
+    constexpr int kMinHalvings = 2;
+    const std::function<void(double, DxfPoint, double, DxfPoint, int)> cut =
+        [&](double t0, DxfPoint p0, double t1, DxfPoint p1, int depth) {
+            const double tm = (t0 + t1) / 2;
+            const DxfPoint pm = curve(tm);
+            const DxfPoint chord = p1 - p0;
+            const double chordLength = length(chord);
+            const double away = chordLength > 0 ? length(cross(pm - p0, chord)) / chordLength : length(pm - p0);
+            if (budget > 1 && depth < kMaxHalvings && (depth < kMinHalvings || away > tolerance)) {
+                cut(t0, p0, tm, pm, depth + 1);
+                cut(tm, pm, t1, p1, depth + 1);
+                return;
+            }
+            --budget;
+            points.push_back(p1);
+        };
+    for (size_t i = 1; i < breaks.size(); ++i)
+        if (breaks[i] > breaks[i - 1])
+            cut(breaks[i - 1], curve(breaks[i - 1]), breaks[i], curve(breaks[i]), 0);
+    return points;
+}
+
+void DxfPainter::drawSpline(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    const DxfSpline &spline = m_drawing.splines[entity.data];
+    double tolerance = localTolerance(toWorld);
+    const std::vector<DxfPoint> &given = spline.controls.empty() ? spline.fits : spline.controls;
+    if (given.size() < 2) {
+        m_leftOut = true;
+        return;
+    }
+    if (!(tolerance > 0)) {
+        double size = 0;
+        for (size_t i = 1; i < given.size(); ++i)
+            size += length(given[i] - given[i - 1]);
+        tolerance = std::max(size * kExtentsTolerance, 1e-12);
+    }
+    const bool closed = spline.flags & 1;
+    if (spline.controls.empty()) {
+        // Only fit points: a Catmull-Rom curve through them, which passes
+        // through the same points as the CAD program's own fitted cubic and
+        // bends between them near enough alike for a slide.
+        const std::vector<DxfPoint> &p = spline.fits;
+        const int last = int(p.size()) - 1;
+        const auto curve = [&](double t) {
+            const int i = std::clamp(int(std::floor(t)), 0, last - 1);
+            const double u = t - i;
+            const DxfPoint p0 = p[size_t(std::max(i - 1, 0))], p1 = p[size_t(i)], p2 = p[size_t(i + 1)],
+                           p3 = p[size_t(std::min(i + 2, last))];
+            const double u2 = u * u, u3 = u2 * u;
+            return (p1 * 2 + (p2 - p0) * u + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * u2 + (p1 * 3 - p0 - p2 * 3 + p3) * u3)
+                   * 0.5;
+        };
+        std::vector<double> breaks;
+        for (int i = 0; i <= last; ++i)
+            breaks.push_back(i);
+        stroke(curvePoints(curve, breaks, tolerance), toWorld, closed, style);
+        return;
+    }
+
+    const std::vector<DxfPoint> &controls = spline.controls;
+    const int n = int(controls.size());
+    const int degree = std::clamp(spline.degree, 1, std::min(kMaxSplineDegree, n - 1));
+    std::vector<double> knots = spline.knots;
+    bool knotsUsable = int(knots.size()) == n + degree + 1 && knots[size_t(degree)] < knots[size_t(n)];
+    for (size_t i = 1; knotsUsable && i < knots.size(); ++i)
+        knotsUsable = knots[i] >= knots[i - 1];
+    if (!knotsUsable) {
+        // Knots missing or not fitting the control points: a clamped
+        // uniform vector, the curve CAD programs make of such points.
+        knots.assign(size_t(n + degree + 1), 0);
+        for (int i = 0; i < n + degree + 1; ++i)
+            knots[size_t(i)] = std::clamp(i - degree, 0, n - degree);
+    }
+    const bool weighted = int(spline.weights.size()) == n
+                          && std::all_of(spline.weights.begin(), spline.weights.end(), [](double w) { return w > 0; });
+    const double first = knots[size_t(degree)], last = knots[size_t(n)];
+    std::vector<double> scratch(size_t(4 * (degree + 1)));
+    // De Boor's algorithm in homogeneous coordinates.
+    const auto curve = [&](double t) {
+        int span = degree;
+        while (span < n - 1 && t >= knots[size_t(span + 1)])
+            ++span;
+        double *x = scratch.data(), *y = x + degree + 1, *z = y + degree + 1, *w = z + degree + 1;
+        for (int j = 0; j <= degree; ++j) {
+            const DxfPoint &c = controls[size_t(span - degree + j)];
+            const double weight = weighted ? spline.weights[size_t(span - degree + j)] : 1;
+            x[j] = c.x * weight, y[j] = c.y * weight, z[j] = c.z * weight, w[j] = weight;
+        }
+        for (int r = 1; r <= degree; ++r)
+            for (int j = degree; j >= r; --j) {
+                const int i = span - degree + j;
+                const double denominator = knots[size_t(i + degree - r + 1)] - knots[size_t(i)];
+                const double a = denominator > 0 ? (t - knots[size_t(i)]) / denominator : 0;
+                x[j] = (1 - a) * x[j - 1] + a * x[j];
+                y[j] = (1 - a) * y[j - 1] + a * y[j];
+                z[j] = (1 - a) * z[j - 1] + a * z[j];
+                w[j] = (1 - a) * w[j - 1] + a * w[j];
+            }
+        const double weight = w[degree] != 0 ? w[degree] : 1;
+        return DxfPoint{x[degree] / weight, y[degree] / weight, z[degree] / weight};
+    };
+    std::vector<double> breaks;
+    for (int i = degree; i <= n; ++i)
+        if (breaks.empty() || knots[size_t(i)] > breaks.back())
+            breaks.push_back(knots[size_t(i)]);
+    if (breaks.size() < 2)
+        breaks = {first, last};
+    stroke(curvePoints(curve, breaks, tolerance), toWorld, false, style);
+}
+
+} // namespace
+
+void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const std::vector<DxfEntity> *> &lists,
+                     const DxfDrawSettings &settings, const DrawPass &pass)
+{
+    DxfPainter painter(drawing, settings, pass);
+    for (const std::vector<DxfEntity> *list : lists)
+        painter.drawList(*list, Context());
+}
+
+} // namespace v2
+} // namespace lv

@@ -1,0 +1,207 @@
+// A DXF drawing as the slide needs it, held compactly: the tables (layers,
+// linetypes, text styles), the blocks, the entities of model space and of
+// paper space, and the layouts. An entity is a small record of what it shares
+// with every other (layer, colour, linetype, extrusion) and the index of its
+// geometry in a pool of its kind, so that a drawing of a million lines takes
+// a few tens of bytes a line, less than its file.
+#ifndef LV_DXFMODEL_P_H
+#define LV_DXFMODEL_P_H
+
+#include "LvImagesCore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextCodec;
+
+namespace lv {
+inline namespace v2 {
+
+struct DxfPoint {
+    double x = 0, y = 0, z = 0;
+};
+
+// The colour numbers that defer to something else.
+constexpr int kDxfByBlock = 0;
+constexpr int kDxfByLayer = 256;
+// The linetype indexes that defer to something else.
+constexpr qint32 kDxfLinetypeByLayer = -1;
+constexpr qint32 kDxfLinetypeByBlock = -2;
+constexpr qint32 kDxfContinuous = -3;
+
+enum class DxfKind : quint8 {
+    Line, Ray, Xline, Point, Circle, Arc, Ellipse, Polyline, Solid, Trace, Face, Insert, Dimension, Spline,
+    Leader, Text, MText, Attrib, Attdef, Image, Wipeout, Ole2Frame, Hatch, Proxy, Other
+};
+
+// What every entity has; data indexes the pool of its kind.
+struct DxfEntity {
+    DxfKind kind = DxfKind::Other;
+    bool paperSpace = false;
+    bool invisible = false;
+    qint16 colour = kDxfByLayer;
+    qint32 trueColour = -1; // 0xRRGGBB, or none
+    quint32 layer = 0;
+    qint32 linetype = kDxfLinetypeByLayer;
+    float linetypeScale = 1;
+    quint32 data = 0;
+    qint32 extrusion = -1; // into DxfDrawing::extrusions; none for +Z
+};
+
+struct DxfLine {
+    DxfPoint a, b; // XLINE and RAY: a point and a direction
+};
+
+struct DxfArc {
+    DxfPoint centre; // in the entity's own coordinate system
+    double radius = 0;
+    double start = 0, end = 360; // degrees
+};
+
+struct DxfEllipse {
+    DxfPoint centre, major;
+    double ratio = 1;
+    double start = 0, end = 0; // parameters, radians
+};
+
+struct DxfVertex {
+    double x = 0, y = 0, z = 0;
+    double bulge = 0;
+    float startWidth = -1, endWidth = -1; // none: the polyline's own
+};
+
+struct DxfPolyline {
+    quint32 firstVertex = 0, vertexCount = 0;
+    quint32 firstFace = 0, faceCount = 0; // polyface meshes
+    quint16 flags = 0;                    // as group 70
+    quint16 meshM = 0, meshN = 0;
+    bool worldCoordinates = false;        // 3D polylines and meshes
+    bool lightweight = false;             // LWPOLYLINE, else POLYLINE
+    double elevation = 0;
+    double startWidth = 0, endWidth = 0;  // for vertices that give none
+};
+
+struct DxfFace {
+    qint32 vertex[4] = {0, 0, 0, 0}; // from 1; negative: the edge from it is invisible
+};
+
+// SOLID, TRACE (in the entity's own coordinates) and 3DFACE (in the world's).
+struct DxfQuad {
+    DxfPoint corner[4];
+    int invisibleEdges = 0;
+};
+
+struct DxfInsert {
+    quint32 block = 0;
+    DxfPoint at;
+    DxfPoint scale{1, 1, 1};
+    double rotation = 0; // degrees
+    qint16 columns = 1, rows = 1;
+    double columnSpacing = 0, rowSpacing = 0;
+};
+
+struct DxfSpline {
+    int degree = 3;
+    int flags = 0;
+    std::vector<double> knots, weights;
+    std::vector<DxfPoint> controls, fits;
+};
+
+// TEXT, MTEXT, ATTRIB, ATTDEF: where they stand and how tall they are, so
+// that they count in the extents until they are drawn.
+struct DxfText {
+    DxfPoint at;
+    double height = 0;
+};
+
+// The outline of what is drawn only as its frame (IMAGE, WIPEOUT, OLE2FRAME)
+// or of a leader's lines, in the world's coordinates.
+struct DxfOutline {
+    std::vector<DxfPoint> points;
+    bool closed = false;
+};
+
+struct DxfLayer {
+    QByteArray name;
+    int colour = 7;         // negative: off
+    qint32 trueColour = -1;
+    bool frozen = false;
+    qint32 linetype = kDxfContinuous;
+};
+
+struct DxfLinetype {
+    QByteArray name;
+    // Lengths as group 49 gives them: a dash when positive, a gap when
+    // negative, a dot when 0.
+    std::vector<double> elements;
+};
+
+// Kept for the text that is drawn later.
+struct DxfTextStyle {
+    QByteArray name;
+    double height = 0, widthFactor = 1, oblique = 0;
+    QByteArray font, bigFont;
+};
+
+struct DxfBlock {
+    QByteArray name;
+    DxfPoint base;
+    std::vector<DxfEntity> entities;
+    bool defined = false;
+};
+
+struct DxfLayout {
+    QByteArray name;
+    QByteArray blockName; // of its block record
+};
+
+// A whole drawing.
+struct DxfDrawing {
+    QByteArray version = "AC1009";
+    QTextCodec *codec = nullptr;
+    DxfPoint insertionBase;
+    double linetypeScale = 1;
+
+    std::vector<DxfLayer> layers;
+    std::vector<DxfLinetype> linetypes;
+    std::vector<DxfTextStyle> textStyles;
+    std::vector<DxfBlock> blocks;
+    std::vector<DxfLayout> layouts;
+    std::vector<DxfEntity> modelEntities, paperEntities;
+
+    std::vector<DxfLine> lines;
+    std::vector<DxfPoint> points, extrusions;
+    std::vector<DxfArc> arcs;
+    std::vector<DxfEllipse> ellipses;
+    std::vector<DxfPolyline> polylines;
+    std::vector<DxfVertex> vertices;
+    std::vector<DxfFace> faces;
+    std::vector<DxfQuad> quads;
+    std::vector<DxfInsert> inserts;
+    std::vector<DxfSpline> splines;
+    std::vector<DxfText> texts;
+    std::vector<DxfOutline> outlines;
+    std::vector<QByteArray> otherNames; // entity names of kinds not drawn
+
+    // By name with ASCII letters folded to upper case.
+    QHash<QByteArray, quint32> layerIndex, linetypeIndex, blockIndex;
+};
+
+// The drawing in bytes, read whole; none, with the sentence that says where
+// and why in *error, when it is malformed.
+std::optional<DxfDrawing> parseDxf(const QByteArray &bytes, DrawingKind kind, QString *error);
+
+// The codec of a $DWGCODEPAGE value (ANSI_1252, ANSI_936, ...); Windows-1252
+// for one that is unknown.
+QTextCodec *dxfCodePageCodec(const QByteArray &codePage);
+
+} // namespace v2
+} // namespace lv
+
+#endif

@@ -1,0 +1,478 @@
+// Slides made from DXF drawings through the public import: each drawing is
+// written here with the kit's DxfBuilder (or, for the binary forms, also
+// taken from small files another DXF library wrote), imported, and the slide
+// read back and drawn, so that what lands where, in which colour, is what
+// the drawing asks for.
+#include "LvImagesCore.h"
+#include "dxfbuilder.h"
+#include "namedrows.h"
+#include "qtprinters.h"
+#include "testhelpers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using lvtest::operator<<;
+
+// A slide of 100 x 50 dots showing the drawing's 0,0 to 100,50 at one dot a
+// unit: a point of the drawing lands on the dot of the same numbers.
+lv::ImportOptions unitView()
+{
+    lv::ImportOptions options;
+    options.size = QSize(100, 50);
+    options.window = QRectF(0, 0, 100, 50);
+    return options;
+}
+
+std::optional<lv::ImportedSlide> import(const QByteArray &bytes, const lv::ImportOptions &options, QString *why)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return lv::importDrawing(buffer, options, why);
+}
+
+lv::ImportedSlide imported(const QByteArray &bytes, const lv::ImportOptions &options = unitView())
+{
+    QString why;
+    std::optional<lv::ImportedSlide> slide = import(bytes, options, &why);
+    EXPECT_TRUE(slide) << why.toStdString();
+    return slide.value_or(lv::ImportedSlide());
+}
+
+QString refusal(const QByteArray &bytes, const lv::ImportOptions &options = unitView())
+{
+    QString why;
+    EXPECT_FALSE(import(bytes, options, &why));
+    return why;
+}
+
+// A drawing of ENTITIES alone, and one with tables and blocks before them.
+QByteArray entities(const QByteArray &groups)
+{
+    return DxfBuilder().section("ENTITIES", groups).end().text();
+}
+
+QByteArray drawing(const QByteArray &header, const QByteArray &tables, const QByteArray &blocks,
+                   const QByteArray &entityGroups)
+{
+    return DxfBuilder()
+        .section("HEADER", header)
+        .section("TABLES", tables)
+        .section("BLOCKS", blocks)
+        .section("ENTITIES", entityGroups)
+        .end()
+        .text();
+}
+
+// The slide drawn, one pixel a dot, Y of the drawing upward.
+class Picture
+{
+public:
+    explicit Picture(const QByteArray &slide)
+    {
+        auto holder = slideFrom(slide);
+        QString why;
+        const std::optional<lv::SlidePicture> picture =
+            lv::renderSlideImage(holder->slide, QSize(101, 51), Qt::black, &why);
+        EXPECT_TRUE(picture) << why.toStdString();
+        if (picture)
+            m_image = picture->image;
+        std::optional<QString> text = lv::slideToText(holder->slide, &why);
+        EXPECT_TRUE(text) << why.toStdString();
+        for (const QString &line : text.value_or(QString()).split('\n'))
+            if (line.startsWith(QLatin1String("colour ")))
+                m_colours.insert(line.section(' ', 1, 1).toInt());
+    }
+    bool lit(int x, int y) const { return QColor(m_image.pixel(x, 50 - y)) != Qt::black; }
+    // How many dots of the row (or column) from..to are lit.
+    int litAlongX(int y, int from, int to) const
+    {
+        int lit = 0;
+        for (int x = from; x <= to; ++x)
+            lit += this->lit(x, y);
+        return lit;
+    }
+    int litAlongY(int x, int from, int to) const
+    {
+        int lit = 0;
+        for (int y = from; y <= to; ++y)
+            lit += this->lit(x, y);
+        return lit;
+    }
+    int litAnywhere() const { return litAlongXY(0, 0, 100, 50); }
+    int litAlongXY(int x0, int y0, int x1, int y1) const
+    {
+        int lit = 0;
+        for (int x = x0; x <= x1; ++x)
+            lit += litAlongY(x, y0, y1);
+        return lit;
+    }
+    const std::set<int> &colours() const { return m_colours; }
+
+private:
+    QImage m_image;
+    std::set<int> m_colours;
+};
+
+const QByteArray kLine = "0 LINE; 8 0; 10 0; 20 0; 30 0; 11 100; 21 50; 31 0";
+
+// ----- both forms of DXF ---------------------------------------------------------
+
+struct FormRow {
+    const char *name;
+    QByteArray (*bytes)(const DxfBuilder &);
+};
+
+const FormRow kForms[] = {
+    {"text_lf", [](const DxfBuilder &b) { return b.text(); }},
+    {"text_crlf", [](const DxfBuilder &b) { return b.text("\r\n"); }},
+    {"binary", [](const DxfBuilder &b) { return b.binary(); }},
+    {"binary_r12_one_byte_codes", [](const DxfBuilder &b) { return b.binary(true); }},
+};
+
+class DxfForms : public testing::TestWithParam<FormRow>
+{
+};
+
+TEST_P(DxfForms, ALineLandsOnItsDots)
+{
+    const DxfBuilder builder = DxfBuilder()
+                                   .section("HEADER", "9 $ACADVER; 1 AC1015")
+                                   .section("ENTITIES", kLine + "; 1001 APP; 1000 a string; 1071 7; 1040 2.5")
+                                   .end();
+    const lv::ImportedSlide slide = imported(GetParam().bytes(builder));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"LINE", 1}}));
+    const Picture picture(slide.slide);
+    EXPECT_TRUE(picture.lit(0, 0));
+    EXPECT_TRUE(picture.lit(50, 25));
+    EXPECT_TRUE(picture.lit(100, 50));
+    EXPECT_FALSE(picture.lit(50, 40));
+    EXPECT_FALSE(picture.lit(50, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfForms, testing::ValuesIn(kForms), lvtest::RowName());
+
+// Files another DXF library (ezdxf) wrote: a line from 0,0 to 100,50 and a
+// circle about 50,25 of radius 20, in text and in binary, R12 and R2000.
+TEST(DxfImport, ReadsFilesAnotherLibraryWrote)
+{
+    for (const char *name : {"line-circle-r12.dxf", "line-circle-r12-binary.dxf", "line-circle-r2000.dxf",
+                             "line-circle-r2000-binary.dxf"}) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(LVIMAGES_SOURCE_DIR "/tests/data/drawings/dxf/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const lv::ImportedSlide slide = imported(file.readAll());
+        EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"CIRCLE", 1}, {"LINE", 1}}));
+        const Picture picture(slide.slide);
+        EXPECT_TRUE(picture.lit(50, 25));
+        EXPECT_TRUE(picture.lit(50, 45));
+        EXPECT_TRUE(picture.lit(30, 25));
+        EXPECT_TRUE(picture.lit(70, 25));
+        EXPECT_FALSE(picture.lit(50, 35));
+    }
+}
+
+// ----- colours, layers and blocks ---------------------------------------------------
+
+const QByteArray kLayers = "0 TABLE; 2 LAYER;"
+                           "0 LAYER; 2 0; 62 7; 70 0;"
+                           "0 LAYER; 2 Walls; 62 3; 70 0;"
+                           "0 LAYER; 2 Doors; 62 4; 70 0;"
+                           "0 LAYER; 2 Hidden; 62 -5; 70 0;"
+                           "0 LAYER; 2 Frozen; 62 6; 70 1;"
+                           "0 LAYER; 2 Lit; 62 2; 420 16711680; 70 0;"
+                           "0 ENDTAB";
+// Block B: a line on layer 0 in BYBLOCK colour, one on Doors BYLAYER.
+const QByteArray kBlockB = "0 BLOCK; 2 B; 10 0; 20 0;"
+                           "0 LINE; 8 0; 62 0; 10 0; 20 0; 11 10; 21 0;"
+                           "0 LINE; 8 Doors; 10 0; 20 5; 11 10; 21 5;"
+                           "0 ENDBLK";
+
+struct ColourRow {
+    const char *name;
+    QByteArray entities;
+    std::set<int> colours;
+    const char *layers = "";
+};
+
+const ColourRow kColourRows[] = {
+    {"explicit", "0 LINE; 8 Walls; 62 1; 11 10; 21 10", {1}},
+    {"by_layer", "0 LINE; 8 Walls; 11 10; 21 10", {3}},
+    {"by_block_at_the_top_is_7", "0 LINE; 8 Walls; 62 0; 11 10; 21 10", {7}},
+    {"true_colour_to_nearest", "0 LINE; 8 Walls; 62 5; 420 16711680; 11 10; 21 10", {1}},
+    {"layer_true_colour", "0 LINE; 8 Lit; 11 10; 21 10", {1}},
+    {"layer_off", "0 LINE; 8 Hidden; 11 10; 21 10; 0 LINE; 8 Walls; 11 10; 21 10", {3}},
+    {"layer_frozen", "0 LINE; 8 Frozen; 11 10; 21 10; 0 LINE; 8 Walls; 11 10; 21 10", {3}},
+    {"by_block_takes_the_inserts_colour", "0 INSERT; 2 B; 8 Walls; 62 5; 10 20; 20 20", {5, 4}},
+    {"by_block_of_a_by_layer_insert", "0 INSERT; 2 B; 8 Walls; 10 20; 20 20", {3, 4}},
+    {"layer_zero_takes_the_inserts_off_layer", "0 INSERT; 2 B; 8 Hidden; 62 5; 10 20; 20 20", {4}},
+    {"frozen_insert_hides_all", "0 INSERT; 2 B; 8 Frozen; 10 20; 20 20; 0 LINE; 8 Walls; 11 1; 21 1", {3}},
+    {"layers_asked_for", "0 LINE; 8 Walls; 11 10; 21 10; 0 LINE; 8 Doors; 11 10; 21 10", {3}, "wAL*"},
+    {"layers_asked_for_reach_into_blocks", "0 INSERT; 2 B; 8 Walls; 62 5; 10 20; 20 20", {4}, "D?ORS"},
+};
+
+class DxfColours : public testing::TestWithParam<ColourRow>
+{
+};
+
+TEST_P(DxfColours, ResolveAsCadProgramsDo)
+{
+    lv::ImportOptions options = unitView();
+    options.layers = QString::fromLatin1(GetParam().layers);
+    const lv::ImportedSlide slide = imported(drawing("", kLayers, kBlockB, GetParam().entities), options);
+    EXPECT_EQ(Picture(slide.slide).colours(), GetParam().colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfColours, testing::ValuesIn(kColourRows), lvtest::RowName());
+
+TEST(DxfImport, InsertsPlaceTheirBlocks)
+{
+    const QByteArray block = "0 BLOCK; 2 T; 10 5; 20 0; 0 LINE; 10 5; 20 0; 11 15; 21 0; 0 ENDBLK";
+    // Rotated a quarter turn and scaled 2: up from 50,5 to 50,25.
+    Picture turned(imported(drawing("", "", block, "0 INSERT; 2 T; 10 50; 20 5; 41 2; 42 2; 50 90")).slide);
+    EXPECT_EQ(turned.litAlongY(50, 0, 50), 21);
+    EXPECT_EQ(turned.litAnywhere(), 21);
+    // Mirrored in X: left from 50,5 to 40,5.
+    Picture mirrored(imported(drawing("", "", block, "0 INSERT; 2 T; 10 50; 20 5; 41 -1")).slide);
+    EXPECT_EQ(mirrored.litAlongX(5, 40, 50), 11);
+    EXPECT_EQ(mirrored.litAnywhere(), 11);
+    // Three columns 20 apart and two rows 30 apart.
+    const lv::ImportedSlide array =
+        imported(drawing("", "", block, "0 INSERT; 2 T; 10 10; 20 10; 70 3; 71 2; 44 20; 45 30"));
+    EXPECT_EQ(array.report.drawn, (std::map<QString, qint64>{{"INSERT", 1}, {"LINE", 6}}));
+    Picture arrayed(array.slide);
+    for (int row : {10, 40})
+        EXPECT_EQ(arrayed.litAlongX(row, 0, 100), 33);
+}
+
+TEST(DxfImport, ExtrusionAlongMinusZMirrorsInX)
+{
+    // Seen from below, an entity's own X runs along the world's -X.
+    lv::ImportOptions options = unitView();
+    options.window = QRectF(-100, 0, 100, 50);
+    Picture picture(imported(entities("0 LWPOLYLINE; 90 2; 70 0; 10 10; 20 20; 10 40; 20 20; 210 0; 220 0; 230 -1;"
+                                      "0 CIRCLE; 10 80; 20 25; 40 10; 230 -1"),
+                             options)
+                        .slide);
+    // x -10 to -40 lands on dots 90 to 60.
+    EXPECT_EQ(picture.litAlongX(20, 60, 90), 31);
+    EXPECT_FALSE(picture.lit(55, 20));
+    // The circle about -80,25: its rightmost point at -70, dot 30.
+    EXPECT_TRUE(picture.lit(30, 25));
+    EXPECT_TRUE(picture.lit(10, 25));
+}
+
+TEST(DxfImport, CurvesAndFills)
+{
+    Picture picture(imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 0; 51 180;"
+                                      "0 ELLIPSE; 10 20; 20 40; 11 10; 21 0; 40 0.5; 41 0; 42 3.14159265;"
+                                      "0 SOLID; 10 80; 20 30; 11 90; 21 30; 12 80; 22 40; 13 90; 23 40;"
+                                      "0 LWPOLYLINE; 90 2; 43 4; 10 60; 20 45; 10 95; 20 45"))
+                        .slide);
+    EXPECT_TRUE(picture.lit(50, 20)); // the arc's top
+    EXPECT_TRUE(picture.lit(30, 0));
+    EXPECT_FALSE(picture.lit(50, 0)); // its centre
+    EXPECT_TRUE(picture.lit(20, 45)); // the ellipse's upper half
+    EXPECT_FALSE(picture.lit(20, 35));
+    EXPECT_EQ(picture.litAlongXY(81, 31, 89, 39), 81); // the solid, filled
+    EXPECT_EQ(picture.litAlongY(70, 43, 47), 5);        // the polyline 4 wide
+}
+
+TEST(DxfImport, LinetypesDashAtTheirScale)
+{
+    const QByteArray tables = "0 TABLE; 2 LTYPE; 0 LTYPE; 2 DASHED; 73 2; 40 20; 49 10; 49 -10; 0 ENDTAB";
+    const QByteArray line = "0 LINE; 6 DASHED; 10 0; 20 25; 11 100; 21 25";
+    Picture dashed(imported(drawing("9 $LTSCALE; 40 1", tables, "", line)).slide);
+    EXPECT_TRUE(dashed.lit(5, 25));
+    EXPECT_FALSE(dashed.lit(15, 25));
+    EXPECT_TRUE(dashed.lit(25, 25));
+    EXPECT_LT(dashed.litAlongX(25, 0, 100), 60);
+    // Dashes finer than a dot draw the whole line.
+    Picture fine(imported(drawing("9 $LTSCALE; 40 0.01", tables, "", line)).slide);
+    EXPECT_EQ(fine.litAlongX(25, 0, 100), 101);
+}
+
+TEST(DxfImport, LayerNamesInTheDrawingsCodePage)
+{
+    // Layer 牆 ("wall") in Big5, named by an entity in the \U+ form too, and
+    // layer 門 ("door"): --layers takes the name as text.
+    QTextCodec *big5 = QTextCodec::codecForName("Big5");
+    ASSERT_TRUE(big5);
+    const QByteArray wall = big5->fromUnicode(QStringLiteral("牆")), door = big5->fromUnicode(QStringLiteral("門"));
+    const QByteArray bytes = drawing("9 $ACADVER; 1 AC1018; 9 $DWGCODEPAGE; 3 ANSI_950",
+                                     "0 TABLE; 2 LAYER; 0 LAYER; 2 " + wall + "; 62 1; 0 LAYER; 2 " + door
+                                         + "; 62 2; 0 ENDTAB",
+                                     "",
+                                     "0 LINE; 8 " + wall + "; 11 10; 21 10; 0 LINE; 8 \\U+7246; 10 20; 11 30; 21 10;"
+                                     "0 LINE; 8 " + door + "; 11 10; 21 10");
+    lv::ImportOptions options = unitView();
+    options.layers = QStringLiteral("牆");
+    const lv::ImportedSlide slide = imported(bytes, options);
+    EXPECT_EQ(Picture(slide.slide).colours(), std::set<int>{1});
+    EXPECT_EQ(slide.report.drawn.at("LINE"), 2);
+}
+
+TEST(DxfImport, LayoutsPickPaperSpace)
+{
+    const QByteArray bytes =
+        DxfBuilder()
+            .section("HEADER", "9 $ACADVER; 1 AC1015")
+            .section("TABLES", "0 TABLE; 2 BLOCK_RECORD; 0 BLOCK_RECORD; 5 1F; 2 *Paper_Space;"
+                               "0 BLOCK_RECORD; 5 2A; 2 *Paper_Space0; 0 ENDTAB")
+            .section("BLOCKS", "0 BLOCK; 2 *Paper_Space0; 0 CIRCLE; 10 50; 20 25; 40 10; 0 ENDBLK")
+            .section("ENTITIES", kLine + "; 0 LINE; 67 1; 10 0; 20 50; 11 100; 21 0")
+            .section("OBJECTS", "0 LAYOUT; 5 30; 330 1A; 100 AcDbPlotSettings; 100 AcDbLayout; 1 Sheet A; 330 1F;"
+                                "0 LAYOUT; 5 31; 330 1A; 100 AcDbLayout; 1 Sheet B; 330 2A")
+            .end()
+            .text();
+    lv::ImportOptions options = unitView();
+    EXPECT_EQ(imported(bytes, options).report.drawn, (std::map<QString, qint64>{{"LINE", 1}}));
+    options.layout = QStringLiteral("sheet a");
+    Picture sheetA(imported(bytes, options).slide);
+    EXPECT_TRUE(sheetA.lit(0, 50));
+    EXPECT_FALSE(sheetA.lit(100, 50));
+    options.layout = QStringLiteral("Sheet B");
+    EXPECT_EQ(imported(bytes, options).report.drawn, (std::map<QString, qint64>{{"CIRCLE", 1}}));
+    options.layout = QStringLiteral("Sheet C");
+    EXPECT_EQ(refusal(bytes, options), QStringLiteral("it has no layout \"Sheet C\"; its layouts are Model, Sheet A, Sheet B"));
+}
+
+TEST(DxfImport, ReportsWhatItDoesNotDraw)
+{
+    const lv::ImportedSlide slide =
+        imported(entities(kLine + "; 0 TEXT; 10 1; 20 1; 40 2; 1 a; 0 MTEXT; 10 1; 20 1; 40 2; 1 b;"
+                                  "0 REGION; 8 0; 0 ACAD_PROXY_ENTITY; 8 0; 0 HATCH; 8 0;"
+                                  "0 IMAGE; 10 10; 20 10; 11 1; 21 0; 12 0; 22 1; 13 20; 23 10"));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"LINE", 1}}));
+    EXPECT_EQ(slide.report.notDrawn,
+              (std::map<QString, qint64>{
+                  {"HATCH", 1}, {"IMAGE", 1}, {"MTEXT", 1}, {"REGION", 1}, {"TEXT", 1}, {"proxy", 1}}));
+    // The image's frame is drawn, from 10,10 to 30,20.
+    EXPECT_TRUE(Picture(slide.slide).lit(20, 20));
+}
+
+TEST(DxfImport, XlinesCrossTheWholeView)
+{
+    Picture picture(imported(entities(kLine + "; 0 XLINE; 10 50; 20 10; 11 1; 21 0; 0 RAY; 10 20; 20 45; 11 -1; 21 0"))
+                        .slide);
+    EXPECT_EQ(picture.litAlongX(10, 0, 100), 101);
+    // The ray goes left from 20,45 only (the line crosses that row at 90).
+    EXPECT_EQ(picture.litAlongX(45, 0, 20), 21);
+    EXPECT_EQ(picture.litAlongX(45, 22, 85), 0);
+}
+
+// ----- malformed drawings --------------------------------------------------------
+
+struct RefusalRow {
+    const char *name;
+    QByteArray bytes;
+    const char *sentence;
+};
+
+QByteArray cut(const QByteArray &bytes, int size)
+{
+    return bytes.left(size);
+}
+
+const QByteArray kBinaryLine = DxfBuilder().section("ENTITIES", kLine).end().binary();
+
+const RefusalRow kRefusals[] = {
+    {"group_code_not_a_number", "  0\nSECTION\n  2\nENTITIES\n  x\nLINE\n",
+     "line 5: group code \"x\" is not a number"},
+    {"group_code_out_of_range", "  0\nSECTION\n  2\nENTITIES\n5000\nLINE\n",
+     "line 5: group code 5000 is not one DXF has"},
+    {"coordinate_not_a_number", entities("0 LINE; 10 abc; 20 0"),
+     "line 8: \"abc\" is not a number, as group code 10 needs"},
+    {"coordinate_nan", entities("0 LINE; 10 nan; 20 0"), "line 8: group code 10 holds \"nan\", which is not a finite number"},
+    {"coordinate_infinite", entities("0 LINE; 10 0; 20 -inf"),
+     "line 10: group code 20 holds \"-inf\", which is not a finite number"},
+    {"coordinate_overflowing", entities("0 LINE; 10 1e999; 20 0"),
+     "line 8: \"1e999\" is not a number, as group code 10 needs"},
+    {"value_cut_short", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n",
+     "line 7: group code 10 has no value: the drawing is cut short"},
+    {"section_cut_short", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n1\n",
+     "it ends inside its ENTITIES section: the drawing is cut short"},
+    {"no_section", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nLINE\n", "line 7: a section should begin there"},
+    {"binary_double_cut_short", cut(kBinaryLine, kBinaryLine.indexOf("LINE") + 5 + 2 + 2 + 3),
+     "byte 54: group code 10 has no value: the drawing is cut short"},
+    {"binary_string_without_end", cut(kBinaryLine, kBinaryLine.indexOf("LINE") + 3),
+     "byte 43: group code 0 has no value: the drawing is cut short"},
+    {"binary_code_cut_short", cut(kBinaryLine, kBinaryLine.indexOf("LINE") + 6),
+     "byte 50: the group code is cut short"},
+    {"block_inserts_itself",
+     drawing("", "", "0 BLOCK; 2 A; 10 0; 20 0; 0 INSERT; 2 A; 10 1; 20 1; 0 ENDBLK", "0 INSERT; 2 A; 10 0; 20 0"),
+     "block \"A\" inserts itself"},
+    {"blocks_insert_each_other",
+     drawing("", "",
+             "0 BLOCK; 2 A; 0 INSERT; 2 B; 0 LINE; 11 1; 0 ENDBLK; 0 BLOCK; 2 B; 0 INSERT; 2 A; 0 ENDBLK",
+             "0 INSERT; 2 A"),
+     "block \"A\" inserts itself"},
+    {"billion_copies",
+     drawing("", "", "0 BLOCK; 2 A; 0 LINE; 11 1; 0 ENDBLK",
+             "0 INSERT; 2 A; 70 32767; 71 32767; 44 1; 45 1"),
+     "it draws more than 20000000 entities, its blocks' inserts multiplied out"},
+    {"copies_multiplied_through_nesting",
+     drawing("", "",
+             "0 BLOCK; 2 A; 0 LINE; 11 1; 0 ENDBLK; 0 BLOCK; 2 B; 0 INSERT; 2 A; 70 1000; 71 1000; 0 ENDBLK",
+             "0 INSERT; 2 B; 70 100; 71 1"),
+     "it draws more than 20000000 entities, its blocks' inserts multiplied out"},
+    {"unknown_layout", drawing("9 $ACADVER; 1 AC1015", "", "", kLine) + "",
+     "it has no layout \"Sheet 9\"; its layouts are Model"},
+    {"empty", entities(""), "it draws nothing"},
+    {"text_alone", entities("0 TEXT; 10 5; 20 5; 40 2; 1 hello"), "it draws nothing"},
+    {"every_layer_off", drawing("", "0 TABLE; 2 LAYER; 0 LAYER; 2 0; 62 -7; 70 0; 0 ENDTAB", "", kLine),
+     "it draws nothing"},
+};
+
+class DxfRefusals : public testing::TestWithParam<RefusalRow>
+{
+};
+
+TEST_P(DxfRefusals, SaysWhy)
+{
+    lv::ImportOptions options = unitView();
+    options.window.reset();
+    if (QByteArray(GetParam().name) == "unknown_layout")
+        options.layout = QStringLiteral("Sheet 9");
+    EXPECT_EQ(refusal(GetParam().bytes, options), QString::fromUtf8(GetParam().sentence));
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfRefusals, testing::ValuesIn(kRefusals), lvtest::RowName());
+
+TEST(DxfImport, NestingPastTheBoundIsRefused)
+{
+    QByteArray blocks = "0 BLOCK; 2 B0; 0 LINE; 11 1; 0 ENDBLK;";
+    for (int i = 1; i <= 70; ++i)
+        blocks += QByteArray("0 BLOCK; 2 B%1; 0 INSERT; 2 B%2; 0 ENDBLK;")
+                      .replace("%1", QByteArray::number(i))
+                      .replace("%2", QByteArray::number(i - 1));
+    EXPECT_EQ(refusal(drawing("", "", blocks, "0 INSERT; 2 B70")), QStringLiteral("its blocks nest more than 64 deep"));
+    // Within the bound the same chain draws its one line.
+    EXPECT_EQ(imported(drawing("", "", blocks, "0 INSERT; 2 B60")).report.drawn.at("LINE"), 1);
+}
+
+TEST(DxfImport, CoordinatesPastAnyDrawingAreLeftOut)
+{
+    // A line reaching 1e300, or placed there by an insert's scale, would
+    // make the view of everything else a point; it is left out, and said so.
+    lv::ImportOptions options = unitView();
+    options.window.reset();
+    options.margin = 0;
+    const lv::ImportedSlide slide =
+        imported(drawing("", "", "0 BLOCK; 2 A; 0 LINE; 10 1; 20 1; 11 2; 21 2; 0 ENDBLK",
+                         kLine + "; 0 LINE; 10 0; 20 0; 11 1e300; 21 0; 0 INSERT; 2 A; 41 1e200; 42 1e200"),
+                 options);
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"INSERT", 1}, {"LINE", 1}}));
+    EXPECT_EQ(slide.report.notDrawn, (std::map<QString, qint64>{{"LINE", 2}}));
+    EXPECT_EQ(slide.report.view, QRectF(0, 0, 100, 50));
+}
+
+} // namespace
