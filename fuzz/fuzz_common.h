@@ -641,13 +641,55 @@ inline std::string editSlideLibrary(const QByteArray &bytes, const Scratch &scra
     return checks.broken();
 }
 
+// A drawing (DXF or SVG) made into a slide on a small screen: refused with a
+// sentence, or a slide that reads back whole, the size its header and the
+// report give, never larger than the same picture written simply, and that
+// draws to its end record.
+inline std::string walkDrawing(const QByteArray &bytes)
+{
+    Checks checks;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    lv::ImportOptions options;
+    options.size = QSize(320, 200);
+    QString why;
+    const std::optional<lv::ImportedSlide> imported = lv::importDrawing(buffer, options, &why);
+    if (!imported) {
+        checks.require(!why.isEmpty(), "a refused drawing says why");
+        return checks.broken();
+    }
+    const lv::ImportReport &report = imported->report;
+    checks.require(report.slideBytes == imported->slide.size(), "the report gives the slide's size");
+    checks.require(report.slideBytes <= report.simpleBytes, "a slide is no larger than its simple encoding");
+    QBuffer slideBytes;
+    slideBytes.setData(imported->slide);
+    slideBytes.open(QIODevice::ReadOnly);
+    C_SLD slide;
+    if (!lv::readSlide(slideBytes, imported->slide.size(), &slide.slide, &why)) {
+        checks.require(false, "a slide made from a drawing reads back");
+        return checks.broken();
+    }
+    const lv::SlideHeader header = lv::slideHeader(slide.slide);
+    checks.require(header.highX == 320 && header.highY == 200, "the slide's screen is the one asked for");
+    const lv::SlideSummary summary = lv::summarizeSlide(slide.slide);
+    checks.require(summary.ended && !summary.abandoned && summary.unreadBytes == 0,
+                   "a slide made from a drawing ends with its end record");
+    const std::optional<lv::SlidePicture> picture = lv::renderSlideImage(slide.slide, QSize(64, 40), Qt::black, &why);
+    checks.require(picture && picture->drawing == lv::SlideDrawing::Whole, "a slide made from a drawing draws whole");
+    checks.require(!lv::importReportJson(report, options).isEmpty(), "the report is written as JSON");
+    return checks.broken();
+}
+
 // The fuzz targets by name, as their corpora and regression fixtures are
 // filed: the input goes through the walk the target of that name runs.
 inline bool isTarget(const QString &target)
 {
     static const QStringList targets{QStringLiteral("fuzz_slide"), QStringLiteral("fuzz_slidetext"),
                                      QStringLiteral("fuzz_slidelib"), QStringLiteral("fuzz_imagelib"),
-                                     QStringLiteral("fuzz_imagelibedit"), QStringLiteral("fuzz_slidelibedit")};
+                                     QStringLiteral("fuzz_imagelibedit"), QStringLiteral("fuzz_slidelibedit"),
+                                     QStringLiteral("fuzz_dxf"), QStringLiteral("fuzz_dxfbinary"),
+                                     QStringLiteral("fuzz_svg")};
     return targets.contains(target);
 }
 
@@ -665,6 +707,11 @@ inline std::string runTarget(const QString &target, const QByteArray &input, con
         return editImageLibrary(input, scratch);
     if (target == QLatin1String("fuzz_slidelibedit"))
         return editSlideLibrary(input, scratch);
+    // One walk for every kind of drawing: the targets differ in their seeds,
+    // from which each explores its own reader.
+    if (target == QLatin1String("fuzz_dxf") || target == QLatin1String("fuzz_dxfbinary")
+        || target == QLatin1String("fuzz_svg"))
+        return walkDrawing(input);
     return "no fuzz target is named " + target.toStdString();
 }
 

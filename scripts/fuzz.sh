@@ -15,7 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit fuzz_slidelibedit)
+all_targets=(fuzz_slide fuzz_slidetext fuzz_slidelib fuzz_imagelib fuzz_imagelibedit fuzz_slidelibedit
+    fuzz_dxf fuzz_dxfbinary fuzz_svg)
 seconds=
 targets=("${all_targets[@]}")
 if [ $# -gt 0 ]; then

@@ -441,6 +441,7 @@ void SlideEncoder::dot(QPointF point, int colour)
         return;
     const QPoint p = rounded(point);
     useColour(m_wanted);
+    m_simpleRecordBytes += kFullVectorBytes;
     startLine(p, p);
 }
 
@@ -449,6 +450,7 @@ void SlideEncoder::strokeRun(std::vector<QPoint> run)
     // A line shorter than a dot is the dot it rounds to.
     if (run.size() == 1) {
         useColour(m_wanted);
+            m_simpleRecordBytes += kFullVectorBytes;
         startLine(run.front(), run.front());
         return;
     }
@@ -472,7 +474,6 @@ void SlideEncoder::line(QPoint a, QPoint b)
         return;
     useColour(m_wanted);
     m_previousLine = std::make_pair(a, b);
-    ++m_lines;
     m_simpleRecordBytes += kFullVectorBytes;
     if (m_last == a && fitsByte(b - a)) {
         word((kEndpointVectorKind << 8) | ((b.x() - a.x()) & 0xff));

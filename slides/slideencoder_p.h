@@ -68,9 +68,6 @@ public:
     // What the same picture takes written simply: a full vector per line
     // drawn, and the colour and fill records as written.
     qint64 simpleSize() const { return kSlideHeaderSize + m_simpleRecordBytes + 2; }
-    // Lines written (after clipping, and leaving out those that round to
-    // nothing or repeat the one before).
-    qint64 linesWritten() const { return m_lines; }
 
 private:
     void strokeRun(std::vector<QPoint> run);
@@ -90,7 +87,6 @@ private:
     int m_wanted = 0;       // the colour of what is being drawn
     std::optional<std::pair<QPoint, QPoint>> m_previousLine;
     qint64 m_simpleRecordBytes = 0;
-    qint64 m_lines = 0;
 };
 
 // The pieces of at most maxVertices vertices, each a simple polygon, whose

@@ -226,7 +226,7 @@ DocumentScan scanDocument(const QByteArray &bytes)
     static const std::set<QString> kUndrawnElements = {
         QStringLiteral("clipPath"), QStringLiteral("mask"),          QStringLiteral("marker"),
         QStringLiteral("pattern"),  QStringLiteral("filter"),        QStringLiteral("foreignObject"),
-        QStringLiteral("image"),    QStringLiteral("style"),
+        QStringLiteral("image"),    QStringLiteral("style"),         QStringLiteral("symbol"),
     };
     DocumentScan scan;
     QXmlStreamReader xml(bytes);
