@@ -3,7 +3,8 @@
 // each with the pen and brush it was painted with, in the document's user
 // units; the recording is then drawn as the slide's lines and fills, Y turned
 // upward. What QtSvg leaves undrawn (clip paths, masks, markers, patterns,
-// filters, pictures) is found in the document itself and named in the report.
+// filters, symbols, pictures) is found in the document itself and named in
+// the report. Its style sheets it does apply.
 // A compressed document is inflated here, within a bound, not by QtSvg.
 #include "drawings/drawingreader_p.h"
 #include "drawings/dashes_p.h"
@@ -226,7 +227,7 @@ DocumentScan scanDocument(const QByteArray &bytes)
     static const std::set<QString> kUndrawnElements = {
         QStringLiteral("clipPath"), QStringLiteral("mask"),          QStringLiteral("marker"),
         QStringLiteral("pattern"),  QStringLiteral("filter"),        QStringLiteral("foreignObject"),
-        QStringLiteral("image"),    QStringLiteral("style"),         QStringLiteral("symbol"),
+        QStringLiteral("image"),    QStringLiteral("symbol"),
     };
     DocumentScan scan;
     QXmlStreamReader xml(bytes);
