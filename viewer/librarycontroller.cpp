@@ -140,6 +140,8 @@ void LibraryController::finishChange()
     open(m_file->path());
     m_changing = false;
     if (result.ok) {
+        if (!result.notice.isEmpty())
+            m_notice = fileNotice(m_file->path(), result.notice);
         Q_EMIT changed(result.select);
     } else {
         m_notice = fileNotice(m_file->path(), result.error);
@@ -174,6 +176,35 @@ void LibraryController::addFiles(const QStringList &files, int position)
         const int first = position >= 1 && position <= count ? position - 1 : count;
         for (int i = 0; i < int(entries.size()); ++i)
             result.select.push_back(first + i);
+        return result;
+    });
+}
+
+void LibraryController::importDrawings(const QStringList &drawings)
+{
+    const QString library = m_file->path();
+    const lv::ChangeOptions options = changeOptions();
+    const int count = m_file->entryCount();
+    runChange(QStringLiteral("Importing"), [=]() {
+        ChangeResult result;
+        const std::optional<std::vector<lv::DrawingImport>> outcomes = lv::importDrawingsIntoLibrary(
+            library, drawings, lv::ImportOptions(), options, lv::ExistingName::Refused, 0, lv::ImportProgress(),
+            &result.error);
+        result.ok = outcomes.has_value();
+        if (!outcomes)
+            return result;
+        QStringList failed;
+        for (const lv::DrawingImport &outcome : *outcomes) {
+            if (outcome.imported)
+                result.select.push_back(count + int(result.select.size()));
+            else
+                failed << QStringLiteral("%1: %2").arg(QFileInfo(outcome.path).fileName(), outcome.error);
+        }
+        if (failed.size() == 1)
+            result.notice = failed.first();
+        else if (failed.size() > 1)
+            result.notice =
+                QStringLiteral("%1 drawings could not be made; the first: %2").arg(failed.size()).arg(failed.first());
         return result;
     });
 }

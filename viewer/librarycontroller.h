@@ -26,6 +26,9 @@ struct ChangeResult {
     QString error;
     // The rows to select once the library is read again.
     std::vector<int> select;
+    // What a person should know of a change that went through (drawings
+    // that could not be made and were left out).
+    QString notice;
 };
 
 class LibraryController : public QObject
@@ -59,6 +62,10 @@ public:
     // New entries are named after the files, the name taken as text, and
     // the first stands at position (from 1; 0 or past the end appends).
     void addFiles(const QStringList &files, int position);
+    // Slides made of the drawings (DXF, SVG) with the import's defaults,
+    // added last, each named after its drawing; drawings that cannot be made
+    // are left out and said so in the notice.
+    void importDrawings(const QStringList &drawings);
     void deleteEntries(const std::vector<int> &rows);
     void renameEntry(int row, const QString &newName);
     // Moves the entry delta places, not past either end.
@@ -77,7 +84,7 @@ Q_SIGNALS:
     // A change went through and the file was read again: the rows it made
     // or moved, to select.
     void changed(const std::vector<int> &select);
-    // what: "Adding", "Deleting", "Renaming" or "Moving".
+    // what: "Adding", "Importing", "Deleting", "Renaming" or "Moving".
     void changeStarted(const QString &what);
     // The change started a moment ago still runs: likely it waits for the
     // library's lock, held by another change.

@@ -151,6 +151,7 @@ void MainWindow::buildMenus()
     QAction *extract = file->addAction(QStringLiteral("E&xtract Selected..."), this, &MainWindow::chooseAndExtract,
                                        QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     m_changeActions << extract;
+    m_changeActions << file->addAction(QStringLiteral("&Import Drawings..."), this, &MainWindow::chooseAndImport);
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), this, &QWidget::close, QKeySequence::Quit);
 
@@ -395,6 +396,15 @@ void MainWindow::chooseAndAdd()
         return;
     const int row = currentRow();
     m_library->addFiles(files, row >= 0 ? row + 2 : 0);
+}
+
+void MainWindow::chooseAndImport()
+{
+    const QStringList drawings = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Import drawings"), QString(),
+        QStringLiteral("Drawings (*.dxf *.svg *.svgz);;All files (*)"));
+    if (!drawings.isEmpty())
+        m_library->importDrawings(drawings);
 }
 
 void MainWindow::askAndRename()

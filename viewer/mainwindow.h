@@ -87,6 +87,7 @@ private:
     void chooseAndExport();
     void chooseAndExtract();
     void chooseAndAdd();
+    void chooseAndImport();
     void askAndRename();
     void askAndDelete();
     void moveCurrent(int delta);

@@ -1,6 +1,7 @@
 // Opening a file of any kind the core reads, and loading its entries.
 #include "openedfile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -117,6 +118,8 @@ bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
     }
     QString why;
     const lv::LibraryKind libraryKind = lv::libraryKind(file);
+    if (libraryKind == lv::LibraryKind::Neither && lv::drawingKind(file, nullptr))
+        return openDrawing(file);
     if (libraryKind == lv::LibraryKind::Neither) {
         auto slide = std::make_shared<C_SLD>();
         if (!file.seek(0) || !lv::readSlide(file, 0, &slide->slide, nullptr)) {
@@ -153,6 +156,31 @@ bool OpenedFile::open(const QString &path, const lv::NameEncoding &encoding)
     return true;
 }
 
+// A drawing is shown as the slide it makes with the import's defaults,
+// and what it does not draw is said.
+bool OpenedFile::openDrawing(QFile &file)
+{
+    QString why;
+    const std::optional<lv::ImportedSlide> imported = lv::importDrawing(file, lv::ImportOptions(), &why);
+    if (!imported) {
+        m_message = why;
+        return false;
+    }
+    QBuffer bytes;
+    bytes.setData(imported->slide);
+    bytes.open(QIODevice::ReadOnly);
+    auto slide = std::make_shared<C_SLD>();
+    if (!lv::readSlide(bytes, imported->slide.size(), &slide->slide, &why)) {
+        m_message = why;
+        return false;
+    }
+    m_slide = std::move(slide);
+    m_drawingSlide = imported->slide;
+    m_kind = FileKind::Drawing;
+    m_message = lv::notDrawnNotice(imported->report);
+    return true;
+}
+
 void OpenedFile::close()
 {
     m_path.clear();
@@ -160,19 +188,20 @@ void OpenedFile::close()
     m_message.clear();
     m_listing = lv::LibraryListing();
     m_slide.reset();
+    m_drawingSlide.clear();
     m_generation = nextGeneration();
 }
 
 int OpenedFile::entryCount() const
 {
-    if (m_kind == FileKind::Slide)
+    if (holdsOneSlide())
         return 1;
     return isLibrary() ? int(m_listing.entries.size()) : 0;
 }
 
 QString OpenedFile::label(int index) const
 {
-    if (m_kind == FileKind::Slide)
+    if (holdsOneSlide())
         return QFileInfo(m_path).fileName();
     return m_listing.names.label(m_listing.entries.at(size_t(index)).name);
 }
@@ -184,19 +213,19 @@ QString OpenedFile::typedName(int index) const
 
 QByteArray OpenedFile::storedName(int index) const
 {
-    if (m_kind == FileKind::Slide)
+    if (holdsOneSlide())
         return QFile::encodeName(QFileInfo(m_path).fileName());
     return m_listing.entries.at(size_t(index)).name;
 }
 
 lv::ImageType OpenedFile::type(int index) const
 {
-    return m_kind == FileKind::Slide ? lv::ImageType::Slide : m_listing.entries.at(size_t(index)).type;
+    return holdsOneSlide() ? lv::ImageType::Slide : m_listing.entries.at(size_t(index)).type;
 }
 
 bool OpenedFile::entryIsWhole(int index, QString *error) const
 {
-    if (m_kind == FileKind::Slide)
+    if (holdsOneSlide())
         return true;
     return lv::checkLibraryEntry(m_listing.entries.at(size_t(index)), m_listing.fileSize, error);
 }
@@ -205,7 +234,7 @@ EntrySource OpenedFile::source(int index) const
 {
     EntrySource source;
     source.path = m_path;
-    source.kind = m_kind;
+    source.kind = holdsOneSlide() ? FileKind::Slide : m_kind;
     if (isLibrary())
         source.entry = m_listing.entries.at(size_t(index));
     else
@@ -219,6 +248,10 @@ bool OpenedFile::readBytes(int index, QByteArray *bytes, QString *error) const
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
         return false;
+    }
+    if (m_kind == FileKind::Drawing) {
+        *bytes = m_drawingSlide;
+        return true;
     }
     if (m_kind == FileKind::Slide) {
         *bytes = file.readAll();

@@ -8,6 +8,7 @@
 
 #include "LvImagesCore.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -19,6 +20,7 @@ namespace lvview {
 enum class FileKind {
     None,         // nothing open, or a file that cannot be shown
     Slide,        // one slide file, shown as a library of one entry
+    Drawing,      // a DXF drawing or an SVG document, shown as the slide it makes
     SlideLibrary,
     ImageLibrary,
 };
@@ -65,6 +67,8 @@ public:
     QString path() const { return m_path; }
     FileKind kind() const { return m_kind; }
     bool isLibrary() const { return m_kind == FileKind::SlideLibrary || m_kind == FileKind::ImageLibrary; }
+    // A slide file or a drawing: one slide, shown as a library of one entry.
+    bool holdsOneSlide() const { return m_kind == FileKind::Slide || m_kind == FileKind::Drawing; }
     // What is wrong with the file, as one sentence; empty when nothing is.
     QString message() const { return m_message; }
     const lv::LibraryListing &listing() const { return m_listing; }
@@ -84,18 +88,22 @@ public:
     bool entryIsWhole(int index, QString *error) const;
     EntrySource source(int index) const;
     EntryContent load(int index) const { return loadEntry(source(index)); }
-    // The entry's bytes exactly as stored (a slide file's whole content).
+    // The entry's bytes exactly as stored (a slide file's whole content; the
+    // slide a drawing makes).
     bool readBytes(int index, QByteArray *bytes, QString *error) const;
     // The row a typed selector (NAME, =NAME or #N) picks; none, with why in
     // *error, when it picks nothing.
     std::optional<int> find(const QString &typed, QString *error) const;
 
 private:
+    bool openDrawing(QFile &file);
+
     QString m_path;
     FileKind m_kind = FileKind::None;
     QString m_message;
     lv::LibraryListing m_listing;
     std::shared_ptr<const C_SLD> m_slide;
+    QByteArray m_drawingSlide; // the slide a drawing makes, as bytes
     quint64 m_generation = 0;
 };
 
