@@ -13,10 +13,11 @@ esac
 
 . scripts/setup.sh
 # ninja and mold for a faster build; doxygen for the core API's reference;
+# zlib for compressed SVG documents, which the importer inflates itself;
 # shared-mime-info and desktop-file-utils for the tests of the desktop files,
 # tumbler and dbus for the test with a real thumbnail service.
 install_missing_packages cmake ninja-build mold g++ pkg-config doxygen qtbase5-dev libqt5svg5-dev \
-    libuchardet-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
+    libuchardet-dev libicu-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
     fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus
 
 export QT_QPA_PLATFORM=offscreen
