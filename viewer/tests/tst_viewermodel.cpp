@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,8 @@ TEST_P(ViewerLibraryChanges, RunOnAWorkerAndNameTheRowsToSelect)
     EXPECT_EQ(m_controller.notice(), QString());
 }
 
+const QByteArray kVentDrawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 40\">"
+                                "<circle cx=\"20\" cy=\"20\" r=\"15\" fill=\"none\" stroke=\"#ffffff\"/></svg>";
 const QString kDoorName = QStringLiteral("DOOR"), kWallName = QStringLiteral("WALL"),
               kWindowName = QStringLiteral("WINDOW");
 const ChangeRow kChangeRows[] = {
@@ -132,8 +135,55 @@ const ChangeRow kChangeRows[] = {
      QStringLiteral("Moving"), {kWallName, kDoorName, kWindowName}, {1}},
     {"MoveUp", [](LibraryController &c, const QString &, const QString &) { c.moveEntry(2, -1); },
      QStringLiteral("Moving"), {kDoorName, kWindowName, kWallName}, {1}},
+    {"ImportADrawingNamedAfterIt",
+     [](LibraryController &c, const QString &porch, const QString &) {
+         const QString drawing = QFileInfo(porch).dir().filePath(QStringLiteral("vent.svg"));
+         writeTestFile(drawing, kVentDrawing);
+         c.importDrawings({drawing});
+     },
+     QStringLiteral("Importing"), {kDoorName, kWallName, kWindowName, QStringLiteral("VENT")}, {3}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, ViewerLibraryChanges, ::testing::ValuesIn(kChangeRows), lvtest::RowName());
+
+// Drawings that cannot be made are left out of an import and named; the
+// rest go in.
+TEST_F(ViewerLibraryController, AnImportLeavesOutAndNamesTheDrawingsThatCannotBeMade)
+{
+    const QString vent = write(QStringLiteral("vent.svg"), kVentDrawing);
+    const QString broken = write(QStringLiteral("broken.svg"), "no drawing here");
+    QSignalSpy finished(&m_controller, &LibraryController::changeFinished);
+    m_controller.importDrawings({broken, vent});
+    ASSERT_TRUE(finished.wait(kWait));
+    EXPECT_TRUE(finished.first().at(0).toBool());
+    EXPECT_EQ(labels(), QStringList({kDoorName, kWallName, kWindowName, QStringLiteral("VENT")}));
+    EXPECT_EQ(m_controller.notice(),
+              QStringLiteral("%1: broken.svg: it is neither a DXF drawing nor an SVG document").arg(m_library));
+}
+
+// A drawing opens as the one slide it makes, whose bytes are what export and
+// extraction take; what it does not draw is said.
+TEST(ViewerOpenedFile, ADrawingOpensAsTheSlideItMakes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vent.svg"));
+    writeTestFile(path, QByteArray(kVentDrawing).replace("</svg>", "<filter id=\"f\"/></svg>"));
+    OpenedFile file;
+    ASSERT_TRUE(file.open(path, lv::NameEncoding::automatic())) << file.message().toStdString();
+    EXPECT_EQ(file.kind(), FileKind::Drawing);
+    EXPECT_EQ(file.entryCount(), 1);
+    EXPECT_EQ(file.label(0), QStringLiteral("vent.svg"));
+    EXPECT_EQ(file.message(), QStringLiteral("1 filter element not drawn"));
+    QByteArray bytes;
+    QString why;
+    ASSERT_TRUE(file.readBytes(0, &bytes, &why)) << why.toStdString();
+    lv::ImportedSlide made;
+    ASSERT_TRUE(takeResult(lv::importDrawingFile(path, lv::ImportOptions(), &why), &made)) << why.toStdString();
+    EXPECT_EQ(bytes, made.slide);
+    const EntryContent content = file.load(0);
+    ASSERT_EQ(content.kind, EntryContent::Kind::Slide);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(content.slide->slide.data), content.slide->slide.dataLength),
+              made.slide.mid(31));
+}
 
 // A change with nothing to do, or of a file that is no library, never starts.
 TEST_F(ViewerLibraryController, ChangesWithNothingToDoArePassedOver)
