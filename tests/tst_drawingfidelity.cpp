@@ -123,6 +123,19 @@ constexpr FidelityRow kDxfRows[] = {
     {"line_circle_r12_binary"},
     {"line_circle_r2000"},
     {"line_circle_r2000_binary"},
+    // Text, drawn in the Hershey simplex fonts and installed fonts' outlines.
+    {"mtext_AC1015"},
+    {"mtext_AC1018"},
+    {"mtext_AC1018_binary"},
+    {"mtext_AC1021"},
+    {"mtext_AC1024"},
+    {"mtext_AC1027"},
+    {"mtext_AC1032"},
+    {"attrib_AC1009"},
+    {"attrib_AC1032"},
+    {"leader_AC1032"},
+    {"handmade_AC1012"},
+    {"handmade_AC1014"},
 };
 
 // The DXF drawings the reader does not draw as ezdxf does yet; each joins
@@ -140,22 +153,13 @@ constexpr FidelityRow kDxfRowsAwaitingTheReader[] = {
     {"hatch_gradient_AC1032"},
     {"floorplan_AC1032"},
     {"floorplan_AC1018_cp936"},
-    // TEXT, MTEXT, ATTRIB and ATTDEF are reported as not drawn.
+    // Drawn in the Hershey simplex font, whose capitals are wider than the
+    // DejaVu Sans ezdxf fills them in: the title runs two letters further
+    // and its filled strokes are thicker than lines, so 0.84 of the
+    // reference's pixels lie near ours (ours near it 0.94).
     {"text_AC1009"},
     {"text_AC1032"},
     {"text_AC1032_binary"},
-    {"mtext_AC1015"},
-    {"mtext_AC1018"},
-    {"mtext_AC1018_binary"},
-    {"mtext_AC1021"},
-    {"mtext_AC1024"},
-    {"mtext_AC1027"},
-    {"mtext_AC1032"},
-    {"attrib_AC1009"},
-    {"attrib_AC1032"},
-    {"leader_AC1032"},
-    {"handmade_AC1012"},
-    {"handmade_AC1014"},
     // The spline through fit points alone runs up to six pixels from
     // ezdxf's, which interpolates them as CAD programs do.
     {"spline_AC1032"},

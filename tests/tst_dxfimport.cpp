@@ -351,12 +351,135 @@ TEST(DxfImport, ReportsWhatItDoesNotDraw)
         imported(entities(kLine + "; 0 TEXT; 10 1; 20 1; 40 2; 1 a; 0 MTEXT; 10 1; 20 1; 40 2; 1 b;"
                                   "0 REGION; 8 0; 0 ACAD_PROXY_ENTITY; 8 0; 0 HATCH; 8 0;"
                                   "0 IMAGE; 10 10; 20 10; 11 1; 21 0; 12 0; 22 1; 13 20; 23 10"));
-    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"LINE", 1}}));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"LINE", 1}, {"MTEXT", 1}, {"TEXT", 1}}));
     EXPECT_EQ(slide.report.notDrawn,
-              (std::map<QString, qint64>{
-                  {"HATCH", 1}, {"IMAGE", 1}, {"MTEXT", 1}, {"REGION", 1}, {"TEXT", 1}, {"proxy", 1}}));
+              (std::map<QString, qint64>{{"HATCH", 1}, {"IMAGE", 1}, {"REGION", 1}, {"proxy", 1}}));
     // The image's frame is drawn, from 10,10 to 30,20.
     EXPECT_TRUE(Picture(slide.slide).lit(20, 20));
+}
+
+// ----- text -----------------------------------------------------------------------
+
+// The box of the lit dots, in drawing units (one dot a unit); null when
+// nothing is lit.
+QRect litBounds(const Picture &picture)
+{
+    QRect box;
+    for (int x = 0; x <= 100; ++x)
+        for (int y = 0; y <= 50; ++y)
+            if (picture.lit(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct TextRow {
+    const char *name;
+    QByteArray groups;
+    QRect box; // left, bottom, width, height, each within a dot
+};
+
+// An H 10 high: its uprights stand 1.9 and 8.6 units from the start of its
+// advance of 10.5, from the baseline up to 10.
+const TextRow kTextRows[] = {
+    {"left_on_the_baseline", "0 TEXT; 10 10; 20 10; 40 10; 1 H", QRect(12, 10, 7, 10)},
+    {"centred_on_the_second_point", "0 TEXT; 10 0; 20 0; 40 10; 72 1; 11 50; 21 10; 1 H", QRect(47, 10, 7, 10)},
+    {"right_and_top", "0 TEXT; 10 0; 20 0; 40 10; 72 2; 73 3; 11 90; 21 40; 1 H", QRect(81, 30, 7, 10)},
+    {"middle", "0 TEXT; 10 0; 20 0; 40 10; 72 4; 11 50; 21 25; 1 H", QRect(47, 20, 7, 10)},
+    {"bottom_above_the_descent", "0 TEXT; 10 0; 20 0; 40 9; 73 1; 11 10; 21 10; 1 H", QRect(12, 13, 6, 9)},
+    {"rotated_a_quarter_turn", "0 TEXT; 10 50; 20 10; 40 10; 50 90; 1 H", QRect(40, 12, 10, 7)},
+    {"twice_as_wide", "0 TEXT; 10 10; 20 10; 40 10; 41 2; 1 H", QRect(14, 10, 13, 10)},
+    {"backward_to_the_left", "0 TEXT; 10 50; 20 10; 40 10; 71 2; 1 H", QRect(41, 10, 7, 10)},
+    {"style_height_when_none_given",
+     "0 TABLE; 2 STYLE; 0 STYLE; 2 BIG; 40 10; 41 1; 0 ENDTAB;|0 TEXT; 7 big; 10 10; 20 10; 1 H",
+     QRect(12, 10, 7, 10)},
+    {"attdef_shows_its_tag", "0 ATTDEF; 10 10; 20 10; 40 10; 1 ; 2 H; 3 Prompt; 70 0", QRect(12, 10, 7, 10)},
+    {"invisible_attrib_left_out",
+     "0 BLOCK; 2 B; 10 0; 20 0; 0 ENDBLK;|0 INSERT; 66 1; 2 B; 10 0; 20 0; 0 ATTRIB; 10 10; 20 10; 40 10; 1 H;"
+     "2 SHOWN; 70 0; 0 ATTRIB; 10 60; 20 10; 40 10; 1 H; 2 HIDDEN; 70 1; 0 SEQEND",
+     QRect(12, 10, 7, 10)},
+};
+
+class DxfText : public testing::TestWithParam<TextRow>
+{
+};
+
+TEST_P(DxfText, StandsWhereItsHeightAndAlignmentPutIt)
+{
+    // Groups before a '|' go to the tables (a STYLE) or the blocks (a BLOCK).
+    const QList<QByteArray> parts = GetParam().groups.split('|');
+    const QByteArray before = parts.size() > 1 ? parts[0].chopped(1) : QByteArray();
+    const QByteArray bytes = parts.size() == 1     ? entities(parts[0])
+                             : before.startsWith("0 TABLE") ? drawing("", before, "", parts[1])
+                                                          : drawing("", "", before, parts[1]);
+    const QRect box = litBounds(Picture(imported(bytes).slide));
+    const QRect want = GetParam().box;
+    const auto corners = [](const QRect &r) {
+        return QStringLiteral("%1,%2 to %3,%4").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toStdString();
+    };
+    const std::string both = corners(box) + " wanted " + corners(want);
+    EXPECT_LE(std::abs(box.left() - want.left()), 1) << both;
+    EXPECT_LE(std::abs(box.right() - want.right()), 1) << both;
+    EXPECT_LE(std::abs(box.top() - want.top()), 1) << both;
+    EXPECT_LE(std::abs(box.bottom() - want.bottom()), 1) << both;
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfText, testing::ValuesIn(kTextRows), lvtest::RowName());
+
+TEST(DxfImport, MTextWrapsItsParagraphsAtTheColumnWidth)
+{
+    // "HH HH" fills 18.8 of the column of 20, the third HH goes down a line,
+    // and the paragraph after \P starts another: baselines 41, 34.3, 27.7.
+    const lv::ImportedSlide slide = imported(entities("0 MTEXT; 10 5; 20 45; 40 4; 41 20; 1 HH HH HH\\PH"));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"MTEXT", 1}}));
+    Picture picture(slide.slide);
+    const QRect box = litBounds(picture);
+    EXPECT_EQ(box.top(), 28);
+    EXPECT_EQ(box.bottom(), 45);
+    EXPECT_LE(box.right(), 24);
+    for (const int gap : {39, 40, 33})
+        EXPECT_EQ(picture.litAlongX(gap, 0, 100), 0) << "row " << gap;
+    for (const int line : {43, 36, 30})
+        EXPECT_GT(picture.litAlongX(line, 0, 100), 0) << "row " << line;
+    // The third line holds one H; the second one HH.
+    EXPECT_EQ(picture.litAlongX(30, 12, 100), 0);
+    EXPECT_GT(picture.litAlongX(36, 12, 100), 0);
+}
+
+TEST(DxfImport, MTextCodesChangeHeightAndColour)
+{
+    // \H2x doubles the height within the group; \C1 paints it red.
+    // Written out whole: the builder takes ';' for the end of a group.
+    const QByteArray bytes = "0\nSECTION\n2\nENTITIES\n0\nMTEXT\n8\n0\n62\n7\n10\n5\n20\n45\n40\n5\n"
+                             "1\n{\\H2x;\\C1;H}H\n0\nENDSEC\n0\nEOF\n";
+    Picture picture(imported(bytes).slide);
+    const QRect box = litBounds(picture);
+    EXPECT_EQ(box.bottom(), 45);
+    EXPECT_EQ(box.top(), 35);
+    EXPECT_EQ(picture.colours(), (std::set<int>{1, 7}));
+}
+
+TEST(DxfImport, TextCodesDrawTheirSigns)
+{
+    // %%d is a degree sign, high above the baseline; %%u underlines.
+    const QRect degree =
+        litBounds(Picture(imported(entities("0 TEXT; 10 10; 20 10; 40 20; 1 %%d")).slide));
+    EXPECT_FALSE(degree.isNull());
+    EXPECT_GE(degree.top(), 18);
+    EXPECT_LE(degree.bottom(), 31);
+    Picture underlined(imported(entities("0 TEXT; 10 10; 20 20; 40 10; 1 %%uH")).slide);
+    EXPECT_GE(underlined.litAlongX(18, 10, 20), 10);
+}
+
+TEST(DxfImport, CharactersBeyondTheLineFontsDrawFromInstalledFonts)
+{
+    // 中 from the CJK font, as outlines scaled to the text's height.
+    const lv::ImportedSlide slide = imported(entities("0 TEXT; 10 10; 20 10; 40 20; 1 \\U+4E2D"));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"TEXT", 1}}));
+    const QRect box = litBounds(Picture(slide.slide));
+    EXPECT_FALSE(box.isNull());
+    EXPECT_GE(box.left(), 10);
+    EXPECT_LE(box.right(), 40);
+    EXPECT_GT(box.height(), 15);
 }
 
 TEST(DxfImport, XlinesCrossTheWholeView)
@@ -427,7 +550,7 @@ const RefusalRow kRefusals[] = {
     {"unknown_layout", drawing("9 $ACADVER; 1 AC1015", "", "", kLine) + "",
      "it has no layout \"Sheet 9\"; its layouts are Model"},
     {"empty", entities(""), "it draws nothing"},
-    {"text_alone", entities("0 TEXT; 10 5; 20 5; 40 2; 1 hello"), "it draws nothing"},
+    {"blank_text_alone", entities("0 TEXT; 10 5; 20 5; 40 2; 1    "), "it draws nothing"},
     {"every_layer_off", drawing("", "0 TABLE; 2 LAYER; 0 LAYER; 2 0; 62 -7; 70 0; 0 ENDTAB", "", kLine),
      "it draws nothing"},
 };

@@ -3,6 +3,7 @@
 // that have one) through the inserts that place it into the world's, and are
 // drawn as their projection onto the world's XY plane.
 #include "dxfdrawer_p.h"
+#include "dxftext_p.h"
 
 #include "drawings/dashes_p.h"
 #include "drawings/palettematch_p.h"
@@ -206,6 +207,7 @@ private:
     void drawQuad(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawSpline(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawText(const DxfEntity &entity, const Affine &toWorld, const Style &style);
 
     // Output, through toWorld and onto the XY plane; what falls outside the
     // coordinates a drawing may have is left out, and the entity then counts
@@ -426,10 +428,6 @@ void DxfPainter::drawEntity(const DxfEntity &entity, const Context &context)
     drawGeometry(entity, context, style);
     const QString kind = kindName(m_drawing, entity);
     switch (entity.kind) {
-    case DxfKind::Text:
-    case DxfKind::MText:
-    case DxfKind::Attrib:
-    case DxfKind::Attdef:
     case DxfKind::Image:
     case DxfKind::Ole2Frame:
     case DxfKind::Hatch:
@@ -504,17 +502,7 @@ void DxfPainter::drawGeometry(const DxfEntity &entity, const Context &context, c
     case DxfKind::Text:
     case DxfKind::MText:
     case DxfKind::Attrib:
-    case DxfKind::Attdef: {
-        // Not drawn yet; where it stands and how tall it is count in the
-        // extents, so that the slide has room for it when it is.
-        if (m_pass.tally)
-            return;
-        const DxfText &text = m_drawing.texts[entity.data];
-        const Affine toWorld = entity.kind == DxfKind::MText ? world : world * objectSystem(entity);
-        dot(text.at, toWorld, style);
-        dot(text.at + DxfPoint{0, text.height, 0}, toWorld, style);
-        return;
-    }
+    case DxfKind::Attdef: drawText(entity, world, style); return;
     case DxfKind::Insert:
     case DxfKind::Dimension:
     case DxfKind::Hatch:
@@ -543,6 +531,26 @@ void DxfPainter::drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld
                          + std::hypot(view.width(), view.height()) + screen;
     const DxfPoint start = entity.kind == DxfKind::Ray ? base : base - direction * reach;
     stroke({start, base + direction * reach}, Affine(), false, style);
+}
+
+void DxfPainter::drawText(const DxfEntity &entity, const Affine &world, const Style &style)
+{
+    // Laid out in its own frame by dxftext.cpp; a character in a colour of
+    // its own (MTEXT's \C) keeps it.
+    const DxfTextLayout layout = layDxfText(m_drawing, entity);
+    const Affine toWorld = layout.frame.world ? world : world * objectSystem(entity);
+    const DxfTextFrame &f = layout.frame;
+    std::vector<DxfPoint> points;
+    for (const StrokePath &path : layout.paths) {
+        points.clear();
+        for (const QPointF &p : path.points)
+            points.push_back(f.origin + f.xAxis * p.x() + f.yAxis * p.y());
+        Style own = style;
+        own.dashes = nullptr; // CAD programs draw text in solid lines whatever the linetype
+        if (path.colour >= 0)
+            own.colour = path.colour;
+        stroke(points, toWorld, path.closed, own);
+    }
 }
 
 void DxfPainter::drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style)

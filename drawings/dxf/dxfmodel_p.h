@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointF>
 #include <QString>
+#include <QtNumeric>
 
 #include <memory>
 #include <optional>
@@ -113,11 +114,23 @@ struct DxfSpline {
     std::vector<DxfPoint> controls, fits;
 };
 
-// TEXT, MTEXT, ATTRIB, ATTDEF: where they stand and how tall they are, so
-// that they count in the extents until they are drawn.
+// TEXT, MTEXT, ATTRIB, ATTDEF as their groups give them (dxftext.cpp lays
+// them out). Values a group does not give are NaN where the text style's
+// stand in for them.
 struct DxfText {
-    DxfPoint at;
-    double height = 0;
+    DxfPoint at;                // 10
+    DxfPoint second;            // 11: TEXT's alignment point, MTEXT's direction
+    bool hasSecond = false;
+    double height = 0;          // 40
+    double width = qQNaN();     // 41: TEXT's width factor, MTEXT's column width
+    double oblique = qQNaN();   // 51
+    double rotation = 0;        // 50, degrees
+    double lineSpacing = 1;     // 44, MTEXT
+    qint16 flags = 0;           // 71: TEXT's mirroring, MTEXT's attachment point
+    qint16 horizontal = 0;      // 72
+    qint16 vertical = 0;        // 73 (74 for attributes)
+    qint32 style = -1;          // into DxfDrawing::textStyles
+    QByteArray content;         // 1 (3 before it in MTEXT; ATTDEF's tag, 2), as stored
 };
 
 // The outline of what is drawn only as its frame (IMAGE, WIPEOUT, OLE2FRAME)
@@ -190,7 +203,7 @@ struct DxfDrawing {
     std::vector<QByteArray> otherNames; // entity names of kinds not drawn
 
     // By name with ASCII letters folded to upper case.
-    QHash<QByteArray, quint32> layerIndex, linetypeIndex, blockIndex;
+    QHash<QByteArray, quint32> layerIndex, linetypeIndex, blockIndex, textStyleIndex;
 };
 
 // The drawing in bytes, read whole; none, with the sentence that says where
@@ -200,6 +213,8 @@ std::optional<DxfDrawing> parseDxf(const QByteArray &bytes, DrawingKind kind, QS
 // The codec of a $DWGCODEPAGE value (ANSI_1252, ANSI_936, ...); Windows-1252
 // for one that is unknown.
 QTextCodec *dxfCodePageCodec(const QByteArray &codePage);
+// The code page \M+nXXXX names by n; none for an n of no code page.
+QTextCodec *dxfMultiByteCodec(char n);
 
 } // namespace v2
 } // namespace lv

@@ -6,6 +6,7 @@
 // THUMBNAILIMAGE, ...), are passed over.
 #include "dxfgroups_p.h"
 #include "dxfmodel_p.h"
+#include "dxftext_p.h"
 
 #include "fileio/failure_p.h"
 
@@ -43,10 +44,7 @@ QTextCodec *dxfCodePageCodec(const QByteArray &codePage)
     return codec ? codec : QTextCodec::codecForName("windows-1252");
 }
 
-namespace {
-
-// The code pages \M+nXXXX names by n.
-QTextCodec *multiByteCodec(char n)
+QTextCodec *dxfMultiByteCodec(char n)
 {
     switch (n) {
     case '1': return QTextCodec::codecForName("Shift_JIS");
@@ -57,6 +55,8 @@ QTextCodec *multiByteCodec(char n)
     }
     return nullptr;
 }
+
+namespace {
 
 bool isHex(const QByteArray &bytes, int from, int count)
 {
@@ -225,7 +225,7 @@ QByteArray DxfParser::unescaped(const QByteArray &text) const
             character = QString::fromUcs4(&code, 1);
             length = 7;
         } else if (text[i] == '\\' && text.mid(i + 1, 2) == "M+" && i + 3 < text.size() && isHex(text, i + 4, 4)) {
-            if (QTextCodec *page = multiByteCodec(text[i + 3]))
+            if (QTextCodec *page = dxfMultiByteCodec(text[i + 3]))
                 character = page->toUnicode(QByteArray::fromHex(text.mid(i + 4, 4)));
             length = 8;
         }
@@ -473,8 +473,10 @@ bool DxfParser::readTextStyle()
         case 4: style.bigFont = group.text().trimmed(); break;
         }
     });
-    if (read)
+    if (read) {
+        m_drawing.textStyleIndex.insert(folded(style.name), quint32(m_drawing.textStyles.size()));
         m_drawing.textStyles.push_back(std::move(style));
+    }
     return read;
 }
 
@@ -834,12 +836,14 @@ bool DxfParser::readGeometry(DxfEntity &entity, const QByteArray &name)
     case DxfKind::Attrib:
     case DxfKind::Attdef: {
         DxfText text;
+        DxfTextGroups groups(entity, text);
         const bool read = eachGroup(&entity, [&](const DxfGroup &g) {
-            if (g.code == 40)
-                text.height = g.real;
+            if (g.code == 7)
+                text.style = qint32(d.textStyleIndex.value(folded(nameOf(g)), quint32(-1)));
             else
-                takeCoordinate(text.at, g, 10);
+                groups.take(g);
         });
+        groups.finish();
         entity.data = quint32(d.texts.size());
         d.texts.push_back(text);
         return read;
