@@ -118,6 +118,15 @@ constexpr FidelityRow kDxfRows[] = {
     {"dimension_AC1032"},
     {"symbols_AC1009"},
     {"symbols_AC1032"},
+    {"hatch_solid_AC1032"},
+    {"hatch_solid_AC1032_binary"},
+    {"hatch_pattern_AC1015"},
+    {"hatch_pattern_AC1018"},
+    {"hatch_pattern_AC1021"},
+    {"hatch_pattern_AC1024"},
+    {"hatch_pattern_AC1027"},
+    {"hatch_pattern_AC1032"},
+    {"hatch_gradient_AC1032"},
     // The DXF import test's own drawings, files named with hyphens.
     {"line_circle_r12"},
     {"line_circle_r12_binary"},
@@ -141,16 +150,7 @@ constexpr FidelityRow kDxfRows[] = {
 // The DXF drawings the reader does not draw as ezdxf does yet; each joins
 // kDxfRows when it does. Not instantiated: every one of them fails now.
 constexpr FidelityRow kDxfRowsAwaitingTheReader[] = {
-    // HATCH is reported as not drawn (the floor plan's TEXT and MTEXT too).
-    {"hatch_solid_AC1032"},
-    {"hatch_solid_AC1032_binary"},
-    {"hatch_pattern_AC1015"},
-    {"hatch_pattern_AC1018"},
-    {"hatch_pattern_AC1021"},
-    {"hatch_pattern_AC1024"},
-    {"hatch_pattern_AC1027"},
-    {"hatch_pattern_AC1032"},
-    {"hatch_gradient_AC1032"},
+    // The floor plan's TEXT and MTEXT are reported as not drawn.
     {"floorplan_AC1032"},
     {"floorplan_AC1018_cp936"},
     // Drawn in the Hershey simplex font, whose capitals are wider than the

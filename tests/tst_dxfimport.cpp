@@ -492,6 +492,167 @@ TEST(DxfImport, XlinesCrossTheWholeView)
     EXPECT_EQ(picture.litAlongX(45, 22, 85), 0);
 }
 
+// ----- hatches -------------------------------------------------------------------
+
+// A HATCH on layer 0 in colour 1: its head, boundary paths (from 91 on),
+// style and pattern as groups.
+QByteArray hatch(const QByteArray &fill, const QByteArray &paths, int style, const QByteArray &pattern = "")
+{
+    return "0 HATCH; 8 0; 62 1; 10 0; 20 0; 30 0; " + fill + "; 71 0; " + paths + "; 75 "
+           + QByteArray::number(style) + "; 76 1; " + pattern + (pattern.isEmpty() ? "" : "; ") + "98 0";
+}
+
+const QByteArray kSolid = "2 SOLID; 70 1";
+
+// A frame from 10,2 to 90,48 (external), an island in it from 30,10 to
+// 70,40 (outermost) and a round island in that about 50,25.
+const QByteArray kNestedIslands = "91 3;"
+                                  "92 3; 72 0; 73 1; 93 4; 10 10; 20 2; 10 90; 20 2; 10 90; 20 48; 10 10; 20 48;"
+                                  "92 18; 72 0; 73 1; 93 4; 10 30; 20 10; 10 70; 20 10; 10 70; 20 40; 10 30; 20 40;"
+                                  "92 0; 93 1; 72 2; 10 50; 20 25; 40 5; 50 0; 51 360; 73 1";
+
+struct HatchStyleRow {
+    const char *name;
+    int style;
+    bool islandFilled, innerFilled; // at 35,25 and at 50,25
+};
+
+const HatchStyleRow kHatchStyles[] = {
+    {"normal_alternates_islands", 0, false, true},
+    {"outer_fills_the_outermost_level_only", 1, false, false},
+    {"ignore_fills_the_external_boundary_whole", 2, true, true},
+};
+
+class DxfHatchStyles : public testing::TestWithParam<HatchStyleRow>
+{
+};
+
+TEST_P(DxfHatchStyles, LeaveIslandsEmptyAsTheStyleSays)
+{
+    const lv::ImportedSlide slide = imported(entities(hatch(kSolid, kNestedIslands, GetParam().style)));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"HATCH", 1}}));
+    EXPECT_TRUE(slide.report.notDrawn.empty());
+    Picture picture(slide.slide);
+    EXPECT_EQ(picture.colours(), std::set<int>{1});
+    EXPECT_EQ(picture.litAlongX(25, 12, 28), 17);
+    EXPECT_EQ(picture.lit(35, 25), GetParam().islandFilled);
+    EXPECT_EQ(picture.lit(50, 25), GetParam().innerFilled);
+    EXPECT_EQ(picture.litAlongX(25, 0, 7) + picture.litAlongX(25, 93, 100) + picture.litAlongX(50, 0, 100), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfHatchStyles, testing::ValuesIn(kHatchStyles), lvtest::RowName());
+
+struct HatchEdgeRow {
+    const char *name;
+    QByteArray path; // a dome on the line from 20,10 to 80,10
+    int height;      // of its top above that line
+};
+
+const HatchEdgeRow kHatchEdges[] = {
+    {"arc_counterclockwise",
+     "92 1; 93 2; 72 1; 10 20; 20 10; 11 80; 21 10; 72 2; 10 50; 20 10; 40 30; 50 0; 51 180; 73 1", 30},
+    // A clockwise arc gives its angles as 360 less the angle.
+    {"arc_clockwise",
+     "92 1; 93 2; 72 2; 10 50; 20 10; 40 30; 50 180; 51 360; 73 0; 72 1; 10 80; 20 10; 11 20; 21 10", 30},
+    {"elliptic_arc",
+     "92 1; 93 2; 72 1; 10 20; 20 10; 11 80; 21 10; 72 3; 10 50; 20 10; 11 30; 21 0; 40 0.5; 50 0; 51 180; 73 1",
+     15},
+    {"spline_of_degree_one",
+     "92 1; 93 2; 72 1; 10 80; 20 10; 11 20; 21 10; 72 4; 94 1; 73 0; 74 0; 95 5; 96 3;"
+     "40 0; 40 0; 40 1; 40 2; 40 2; 10 20; 20 10; 10 50; 20 40; 10 80; 20 10",
+     30},
+    {"polyline_with_a_bulge", "92 3; 72 1; 73 1; 93 2; 10 80; 20 10; 42 1; 10 20; 20 10; 42 0", 30},
+};
+
+class DxfHatchEdges : public testing::TestWithParam<HatchEdgeRow>
+{
+};
+
+TEST_P(DxfHatchEdges, FillTheShapeTheyClose)
+{
+    const int top = 10 + GetParam().height;
+    Picture picture(imported(entities(hatch(kSolid, "91 1; " + GetParam().path, 0))).slide);
+    EXPECT_TRUE(picture.lit(50, 12));
+    EXPECT_TRUE(picture.lit(25, 12));
+    EXPECT_TRUE(picture.lit(50, top - 2));
+    EXPECT_FALSE(picture.lit(50, top + 2));
+    EXPECT_FALSE(picture.lit(50, 8));
+    // Beside the top, outside the curve though within its box.
+    EXPECT_FALSE(picture.lit(22, top - 3));
+    EXPECT_FALSE(picture.lit(78, top - 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfHatchEdges, testing::ValuesIn(kHatchEdges), lvtest::RowName());
+
+// A frame from 20,10 to 80,40 with a round hole of radius 8 about 50,25.
+const QByteArray kFrameWithHole = "91 2;"
+                                  "92 3; 72 0; 73 1; 93 4; 10 20; 20 10; 10 80; 20 10; 10 80; 20 40; 10 20; 20 40;"
+                                  "92 16; 93 1; 72 2; 10 50; 20 25; 40 8; 50 0; 51 360; 73 1";
+
+TEST(DxfImport, PatternLinesCrossOnlyTheHatchedArea)
+{
+    // Lines at 45 degrees through 0,0, each 20 along X from the next: y = x + 20 k.
+    const QByteArray diagonal = "52 45; 41 1; 77 0; 78 1; 53 45; 43 0; 44 0; 45 -10; 46 10; 79 0";
+    const lv::ImportedSlide slide = imported(entities(hatch("2 ANSI31; 70 0", kFrameWithHole, 1, diagonal)));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"HATCH", 1}}));
+    Picture picture(slide.slide);
+    // Nothing outside the frame, nothing in the hole (which y = x - 20 crosses).
+    EXPECT_EQ(picture.litAlongXY(0, 0, 18, 50) + picture.litAlongXY(82, 0, 100, 50), 0);
+    EXPECT_EQ(picture.litAlongXY(19, 0, 81, 8) + picture.litAlongXY(19, 42, 81, 50), 0);
+    EXPECT_EQ(picture.litAlongXY(46, 21, 54, 29), 0);
+    // On the lines, and not halfway between them.
+    for (const QPoint at : {QPoint(22, 22), QPoint(30, 30), QPoint(38, 38), QPoint(35, 15), QPoint(58, 38),
+                            QPoint(55, 15), QPoint(70, 30), QPoint(78, 38)})
+        EXPECT_TRUE(picture.lit(at.x(), at.y())) << at.x() << "," << at.y();
+    EXPECT_FALSE(picture.lit(30, 20));
+    EXPECT_FALSE(picture.lit(70, 20));
+    // Along y = 15 they cross at x = 35, 55 and 75.
+    EXPECT_GE(picture.litAlongX(15, 20, 80), 3);
+    EXPECT_LE(picture.litAlongX(15, 20, 80), 6);
+
+    // Horizontal lines 10 apart, dashed 10 on, 10 off from x = 0.
+    const QByteArray dashed = "52 0; 41 1; 77 0; 78 1; 53 0; 43 0; 44 0; 45 0; 46 10; 79 2; 49 10; 49 -10";
+    Picture dashes(imported(entities(hatch("2 DASH; 70 0", kFrameWithHole, 1, dashed))).slide);
+    EXPECT_EQ(dashes.litAlongX(20, 21, 29), 9);
+    EXPECT_EQ(dashes.litAlongX(20, 31, 39), 0);
+    EXPECT_EQ(dashes.litAlongX(20, 45, 55), 0); // the hole
+    EXPECT_EQ(dashes.litAlongX(20, 61, 69), 9);
+    EXPECT_EQ(dashes.litAlongX(20, 71, 79), 0);
+    EXPECT_EQ(dashes.litAlongX(25, 0, 100), 0);
+}
+
+struct HatchBoundRow {
+    const char *name;
+    QByteArray paths;
+    QByteArray pattern;
+};
+
+const HatchBoundRow kHatchBounds[] = {
+    // Lines a tenth of a dot apart.
+    {"lines_closer_than_a_dot",
+     "91 1; 92 3; 72 0; 73 1; 93 4; 10 0; 20 0; 10 100; 20 0; 10 100; 20 50; 10 0; 20 50",
+     "52 0; 41 1; 77 0; 78 1; 53 0; 43 0; 44 0; 45 0; 46 0.1; 79 0"},
+    // Lines two dots apart across a hatch a million times the view: more
+    // lines than the bound, far off the slide.
+    {"more_lines_than_the_bound",
+     "91 1; 92 3; 72 0; 73 1; 93 4; 10 -1e6; 20 -1e6; 10 1e6; 20 -1e6; 10 1e6; 20 1e6; 10 -1e6; 20 1e6",
+     "52 0; 41 1; 77 0; 78 1; 53 0; 43 0; 44 0; 45 0; 46 2; 79 0"},
+};
+
+class DxfHatchBounds : public testing::TestWithParam<HatchBoundRow>
+{
+};
+
+TEST_P(DxfHatchBounds, FillTheAreaInstead)
+{
+    const lv::ImportedSlide slide =
+        imported(entities(hatch("2 USER; 70 0", GetParam().paths, 0, GetParam().pattern)));
+    EXPECT_EQ(slide.report.drawn, (std::map<QString, qint64>{{"HATCH", 1}}));
+    EXPECT_EQ(Picture(slide.slide).litAnywhere(), 101 * 51);
+}
+
+INSTANTIATE_TEST_SUITE_P(DxfImport, DxfHatchBounds, testing::ValuesIn(kHatchBounds), lvtest::RowName());
+
 // ----- malformed drawings --------------------------------------------------------
 
 struct RefusalRow {

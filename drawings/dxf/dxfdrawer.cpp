@@ -3,6 +3,7 @@
 // that have one) through the inserts that place it into the world's, and are
 // drawn as their projection onto the world's XY plane.
 #include "dxfdrawer_p.h"
+#include "dxfhatch_p.h"
 #include "dxftext_p.h"
 
 #include "drawings/dashes_p.h"
@@ -17,10 +18,7 @@ inline namespace v2 {
 
 namespace {
 
-// Points further out than this are left out with whatever they belong to:
-// no drawing reaches them, and an insert scaled past them would only make
-// the view of everything else a point.
-constexpr double kMaxCoordinate = 1e18;
+constexpr double kMaxCoordinate = kDxfMaxCoordinate;
 // The most lines one curve is cut into.
 constexpr int kMaxCurveSegments = 65536;
 // The highest degree of spline evaluated (CAD programs write up to 11); a
@@ -119,8 +117,8 @@ Affine objectToWorld(DxfPoint normal)
     return Affine::axes(x, cross(z, x), z);
 }
 
-// How many lines an arc of radius through sweep radians is cut into so that
-// none strays more than tolerance from it.
+} // namespace
+
 int arcSegments(double radius, double sweep, double tolerance)
 {
     if (!(radius > 0) || !std::isfinite(radius))
@@ -131,13 +129,6 @@ int arcSegments(double radius, double sweep, double tolerance)
     const double segments = std::ceil(std::abs(sweep) / std::max(step, 1e-9));
     return int(std::clamp(segments, 1.0, double(kMaxCurveSegments)));
 }
-
-// A DXF linetype as dashed() takes it: drawn and left-out lengths in turn,
-// starting with a drawn one, and how far into that the line starts.
-struct DashPattern {
-    std::vector<double> lengths;
-    double offset = 0;
-};
 
 DashPattern dashPatternOf(const std::vector<double> &elements)
 {
@@ -174,6 +165,8 @@ DashPattern dashPatternOf(const std::vector<double> &elements)
     return pattern;
 }
 
+namespace {
+
 // What the inserts around an entity hand down to it.
 struct Context {
     Affine toWorld;
@@ -208,6 +201,7 @@ private:
     void drawSpline(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawText(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    void drawHatch(const DxfEntity &entity, const Affine &toWorld, const Style &style);
 
     // Output, through toWorld and onto the XY plane; what falls outside the
     // coordinates a drawing may have is left out, and the entity then counts
@@ -218,8 +212,6 @@ private:
     void dot(DxfPoint point, const Affine &toWorld, const Style &style);
     // The tolerance in the entity's own units.
     double localTolerance(const Affine &toWorld) const;
-    std::vector<DxfPoint> curvePoints(const std::function<DxfPoint(double)> &curve,
-                                      const std::vector<double> &breaks, double tolerance) const;
 
     bool layerShown(quint32 layer) const;
     int layerColour(quint32 layer) const;
@@ -430,7 +422,6 @@ void DxfPainter::drawEntity(const DxfEntity &entity, const Context &context)
     switch (entity.kind) {
     case DxfKind::Image:
     case DxfKind::Ole2Frame:
-    case DxfKind::Hatch:
     case DxfKind::Proxy:
     case DxfKind::Other: count(kind, false); break;
     default: count(kind, !m_leftOut);
@@ -488,6 +479,7 @@ void DxfPainter::drawGeometry(const DxfEntity &entity, const Context &context, c
     case DxfKind::Trace: drawQuad(entity, world * objectSystem(entity), style); return;
     case DxfKind::Face: drawQuad(entity, world, style); return;
     case DxfKind::Spline: drawSpline(entity, world, style); return;
+    case DxfKind::Hatch: drawHatch(entity, world, style); return;
     case DxfKind::Leader:
     case DxfKind::Image:
     case DxfKind::Wipeout:
@@ -505,7 +497,6 @@ void DxfPainter::drawGeometry(const DxfEntity &entity, const Context &context, c
     case DxfKind::Attdef: drawText(entity, world, style); return;
     case DxfKind::Insert:
     case DxfKind::Dimension:
-    case DxfKind::Hatch:
     case DxfKind::Proxy:
     case DxfKind::Other: return;
     }
@@ -551,6 +542,21 @@ void DxfPainter::drawText(const DxfEntity &entity, const Affine &world, const St
             own.colour = path.colour;
         stroke(points, toWorld, path.closed, own);
     }
+}
+
+void DxfPainter::drawHatch(const DxfEntity &entity, const Affine &toWorld, const Style &style)
+{
+    // Its boundary and pattern lie in its object coordinate system at its
+    // elevation, a plane that goes onto the world's XY plane as a 2D map.
+    const DxfHatch &hatch = m_drawing.hatches[entity.data];
+    const Affine m =
+        toWorld * objectSystem(entity) * Affine::translation(DxfPoint{0, 0, hatch.elevation});
+    DxfHatchPlacement placement;
+    placement.toXY = QTransform(m.m[0][0], m.m[1][0], m.m[0][1], m.m[1][1], m.m[0][3], m.m[1][3]);
+    placement.tolerance = localTolerance(m);
+    placement.colour = style.colour;
+    if (!drawDxfHatch(hatch, placement, m_pass))
+        m_leftOut = true;
 }
 
 void DxfPainter::drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style)
@@ -766,8 +772,10 @@ void DxfPainter::drawMesh(const DxfPolyline &polyline, const Affine &toWorld, co
     }
 }
 
-std::vector<DxfPoint> DxfPainter::curvePoints(const std::function<DxfPoint(double)> &curve,
-                                              const std::vector<double> &breaks, double tolerance) const
+// A curve as points along it within tolerance, from its parameter at the
+// first of breaks to the last.
+std::vector<DxfPoint> curvePoints(const std::function<DxfPoint(double)> &curve, const std::vector<double> &breaks,
+                                  double tolerance)
 {
     // Each piece between breaks is halved until its middle lies within
     // tolerance of the chord (and at least twice, so that an S within one
@@ -800,19 +808,29 @@ std::vector<DxfPoint> DxfPainter::curvePoints(const std::function<DxfPoint(doubl
 void DxfPainter::drawSpline(const DxfEntity &entity, const Affine &toWorld, const Style &style)
 {
     const DxfSpline &spline = m_drawing.splines[entity.data];
-    double tolerance = localTolerance(toWorld);
-    const std::vector<DxfPoint> &given = spline.controls.empty() ? spline.fits : spline.controls;
-    if (given.size() < 2) {
+    const std::vector<DxfPoint> points = splinePoints(spline, localTolerance(toWorld));
+    if (points.size() < 2) {
         m_leftOut = true;
         return;
     }
+    // Only a curve through fit points alone closes on its first point; one
+    // of control points closes by its knots.
+    stroke(points, toWorld, spline.controls.empty() && (spline.flags & 1), style);
+}
+
+} // namespace
+
+std::vector<DxfPoint> splinePoints(const DxfSpline &spline, double tolerance)
+{
+    const std::vector<DxfPoint> &given = spline.controls.empty() ? spline.fits : spline.controls;
+    if (given.size() < 2)
+        return {};
     if (!(tolerance > 0)) {
         double size = 0;
         for (size_t i = 1; i < given.size(); ++i)
             size += length(given[i] - given[i - 1]);
         tolerance = std::max(size * kExtentsTolerance, 1e-12);
     }
-    const bool closed = spline.flags & 1;
     if (spline.controls.empty()) {
         // Only fit points: a Catmull-Rom curve through them, which passes
         // through the same points as the CAD program's own fitted cubic and
@@ -831,8 +849,7 @@ void DxfPainter::drawSpline(const DxfEntity &entity, const Affine &toWorld, cons
         std::vector<double> breaks;
         for (int i = 0; i <= last; ++i)
             breaks.push_back(i);
-        stroke(curvePoints(curve, breaks, tolerance), toWorld, closed, style);
-        return;
+        return curvePoints(curve, breaks, tolerance);
     }
 
     const std::vector<DxfPoint> &controls = spline.controls;
@@ -883,10 +900,8 @@ void DxfPainter::drawSpline(const DxfEntity &entity, const Affine &toWorld, cons
             breaks.push_back(knots[size_t(i)]);
     if (breaks.size() < 2)
         breaks = {first, last};
-    stroke(curvePoints(curve, breaks, tolerance), toWorld, false, style);
+    return curvePoints(curve, breaks, tolerance);
 }
-
-} // namespace
 
 void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const std::vector<DxfEntity> *> &lists,
                      const DxfDrawSettings &settings, const DrawPass &pass)

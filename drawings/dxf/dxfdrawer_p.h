@@ -32,6 +32,34 @@ struct DxfDrawSettings {
 void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const std::vector<DxfEntity> *> &lists,
                      const DxfDrawSettings &settings, const DrawPass &pass);
 
+// Points further out than this are left out with whatever they belong to:
+// no drawing reaches them, and an insert scaled past them would only make
+// the view of everything else a point.
+constexpr double kDxfMaxCoordinate = 1e18;
+
+// Cutting curves and dashes, shared with the drawing of hatches
+// (dxfhatch.cpp).
+
+// How many lines an arc of radius through sweep radians is cut into so that
+// none strays more than tolerance from it; with no tolerance, a share of the
+// radius.
+int arcSegments(double radius, double sweep, double tolerance);
+
+// The points of spline within tolerance (with none, a share of its size);
+// none when it has fewer than two points to go by.
+std::vector<DxfPoint> splinePoints(const DxfSpline &spline, double tolerance);
+
+// A DXF linetype as dashed() takes it: drawn and left-out lengths in turn,
+// starting with a drawn one, and how far into that the line starts.
+struct DashPattern {
+    std::vector<double> lengths;
+    double offset = 0;
+};
+
+// The pattern of a linetype's elements (group 49: dashes positive, gaps
+// negative, dots 0); no lengths for a continuous line.
+DashPattern dashPatternOf(const std::vector<double> &elements);
+
 // Whether the entity places a block (INSERT, DIMENSION).
 inline bool placesBlock(const DxfEntity &entity)
 {

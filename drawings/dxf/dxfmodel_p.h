@@ -140,6 +140,46 @@ struct DxfOutline {
     bool closed = false;
 };
 
+// A HATCH: its boundary paths and how the area they close is filled, all in
+// its own coordinate system at its elevation. Kept as the entity gives it;
+// dxfhatch.cpp makes rings and pattern lines of it when it is drawn.
+struct DxfHatchEdge {
+    enum class Type : quint8 { Line = 1, Arc = 2, Ellipse = 3, Spline = 4 };
+    Type type = Type::Line;
+    bool counterclockwise = true;
+    DxfPoint a, b;        // a line from a to b; an arc's or ellipse's centre a and the ellipse's major axis b
+    double radius = 0;    // the arc's radius, the ellipse's ratio of minor to major axis
+    double start = 0, end = 360; // degrees
+    quint32 spline = 0;   // into DxfHatch::splines
+};
+
+struct DxfHatchPath {
+    quint16 flags = 0; // as group 92: 1 external, 2 polyline, 16 outermost
+    bool closed = true;
+    std::vector<DxfVertex> vertices; // of a polyline path
+    std::vector<DxfHatchEdge> edges; // of any other
+};
+
+// One family of parallel pattern lines, as groups 53 to 49 give it: already
+// turned by the hatch's angle and scaled by its scale.
+struct DxfHatchLine {
+    double angle = 0; // degrees
+    DxfPoint base, offset;
+    std::vector<double> dashes; // as a linetype's elements
+};
+
+struct DxfHatch {
+    double elevation = 0;
+    bool solid = false;
+    bool gradient = false;
+    int style = 0; // group 75: 0 normal, 1 outer, 2 ignore
+    qint32 gradientTrueColour = -1;
+    int gradientColour = -1;
+    std::vector<DxfHatchPath> paths;
+    std::vector<DxfHatchLine> lines;
+    std::vector<DxfSpline> splines;
+};
+
 struct DxfLayer {
     QByteArray name;
     int colour = 7;         // negative: off
@@ -200,6 +240,7 @@ struct DxfDrawing {
     std::vector<DxfSpline> splines;
     std::vector<DxfText> texts;
     std::vector<DxfOutline> outlines;
+    std::vector<DxfHatch> hatches;
     std::vector<QByteArray> otherNames; // entity names of kinds not drawn
 
     // By name with ASCII letters folded to upper case.

@@ -5,6 +5,7 @@
 // kinds that are not drawn, and of sections that draw nothing (CLASSES,
 // THUMBNAILIMAGE, ...), are passed over.
 #include "dxfgroups_p.h"
+#include "dxfhatch_p.h"
 #include "dxfmodel_p.h"
 #include "dxftext_p.h"
 
@@ -848,7 +849,13 @@ bool DxfParser::readGeometry(DxfEntity &entity, const QByteArray &name)
         d.texts.push_back(text);
         return read;
     }
-    case DxfKind::Hatch:
+    case DxfKind::Hatch: {
+        DxfHatchReader hatch;
+        const bool read = eachGroup(&entity, [&](const DxfGroup &g) { hatch.take(g); });
+        entity.data = quint32(d.hatches.size());
+        d.hatches.push_back(hatch.hatch());
+        return read;
+    }
     case DxfKind::Proxy:
         return eachGroup(&entity, [](const DxfGroup &) {});
     case DxfKind::Other: {
