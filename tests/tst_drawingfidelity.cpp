@@ -145,14 +145,13 @@ constexpr FidelityRow kDxfRows[] = {
     {"leader_AC1032"},
     {"handmade_AC1012"},
     {"handmade_AC1014"},
+    {"floorplan_AC1032"},
+    {"floorplan_AC1018_cp936"},
 };
 
 // The DXF drawings the reader does not draw as ezdxf does yet; each joins
 // kDxfRows when it does. Not instantiated: every one of them fails now.
 constexpr FidelityRow kDxfRowsAwaitingTheReader[] = {
-    // The floor plan's TEXT and MTEXT are reported as not drawn.
-    {"floorplan_AC1032"},
-    {"floorplan_AC1018_cp936"},
     // Drawn in the Hershey simplex font, whose capitals are wider than the
     // DejaVu Sans ezdxf fills them in: the title runs two letters further
     // and its filled strokes are thicker than lines, so 0.84 of the
