@@ -40,12 +40,16 @@ QString demangled(const QString &symbol)
 // The core API's symbols live in namespace lv and may change with its
 // version. Weak functions are inline code and template instantiations
 // (std::vector's growth, QString::arg) that the compiler kept out of line,
-// more or fewer of them with the optimisation: a host never links against
-// them. Every other exported symbol is the host's.
+// more or fewer of them with the optimisation; unique objects are inline
+// variables (std::piecewise_construct), kept once per process the same way.
+// A host never links against them. Every other exported symbol is the
+// host's, weak objects included: the host's classes' type information is
+// one.
 bool isHostSymbol(const QString &type, const QString &symbol)
 {
     static const QRegularExpression core(QStringLiteral("^((typeinfo|typeinfo name|vtable) for )?lv::"));
-    return type != QLatin1String("W") && !core.match(demangled(symbol)).hasMatch();
+    static const QStringList inlineKinds = {QStringLiteral("W"), QStringLiteral("u")};
+    return !inlineKinds.contains(type) && !core.match(demangled(symbol)).hasMatch();
 }
 
 QSet<QString> exportedHostSymbols()
