@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -149,12 +148,13 @@ void BM_BareGroupCodes(benchmark::State &state)
 }
 BENCHMARK(BM_BareGroupCodes)->Unit(benchmark::kMillisecond);
 
-// ezdxf reading the file, as a whole process; skipped where it is missing.
+// ezdxf reading the file, as a whole process, with Debian's Python, where
+// python3-ezdxf puts it; skipped where it is missing.
 void BM_EzdxfRead(benchmark::State &state)
 {
     for (auto _ : state) {
         QProcess python;
-        python.start(QStringLiteral("python3"),
+        python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"), QStringLiteral("import sys, ezdxf; ezdxf.readfile(sys.argv[1])"),
                       workspace().large()});
         if (!python.waitForFinished(-1) || python.exitCode() != 0) {
