@@ -58,6 +58,23 @@ bool looksLikeSvg(QByteArray head)
     return head.startsWith('<') && head.contains("<svg");
 }
 
+// The device's bytes, at most limit of them, in pieces: QIODevice::read(n)
+// sets aside n bytes before it reads one, however few the device holds.
+QByteArray readUpTo(QIODevice &device, qint64 limit)
+{
+    QByteArray bytes;
+    if (!device.isSequential())
+        bytes.reserve(int(std::min(std::max<qint64>(device.size() - device.pos(), 0), limit)));
+    char piece[65536];
+    while (bytes.size() < limit) {
+        const qint64 got = device.read(piece, std::min<qint64>(sizeof piece, limit - bytes.size()));
+        if (got <= 0)
+            break;
+        bytes.append(piece, int(got));
+    }
+    return bytes;
+}
+
 QString plural(qint64 count, const QString &one, const QString &many)
 {
     return count == 1 ? one : many;
@@ -150,7 +167,7 @@ std::optional<ImportedSlide> importDrawing(QIODevice &device, const ImportOption
     if (!device.isSequential() && device.size() - device.pos() > kMaxDrawingBytes)
         return nothingBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
                                          .arg(kMaxDrawingBytes));
-    const QByteArray bytes = device.read(kMaxDrawingBytes + 1);
+    const QByteArray bytes = readUpTo(device, kMaxDrawingBytes + 1);
     if (bytes.size() > kMaxDrawingBytes)
         return nothingBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
                                          .arg(kMaxDrawingBytes));

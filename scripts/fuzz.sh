@@ -31,9 +31,17 @@ fi
 install_missing_packages clang libclang-rt-14-dev ninja-build mold
 
 build=build-fuzz
+# Runs of this script side by side (one target each, on the cores there
+# are) configure and build one at a time: two builds of one tree at once
+# lose each other's record of which headers an object was made from, and a
+# later build then keeps an object made from old headers.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 CC=clang CXX=clang++ configure_tree "$build" \
     -DLVIMAGES_BUILD_FUZZERS=ON -DLVIMAGES_SANITIZE=ON -DBUILD_TESTING=OFF -DLVIMAGES_BUILD_EXAMPLES=OFF
 cmake --build "$build" --target fuzzers -j"$(nproc)"
+flock -u 9
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=allocator_may_return_null=1
