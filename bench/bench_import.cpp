@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,9 +19,10 @@
 
 namespace {
 
-constexpr int kLines = 400000;
-constexpr int kArcs = 60000;
-constexpr int kInserts = 4000;
+// About 50 MB of groups.
+constexpr int kLines = 540000;
+constexpr int kArcs = 80000;
+constexpr int kInserts = 5000;
 constexpr int kSmallDrawings = 1000;
 
 QByteArray number(double value)
@@ -113,6 +115,7 @@ Workspace &workspace()
 
 void BM_ImportLargeDxf(benchmark::State &state)
 {
+    state.counters["MB"] = double(QFileInfo(workspace().large()).size()) / (1 << 20);
     for (auto _ : state) {
         QString why;
         const std::optional<lv::ImportedSlide> made = lv::importDrawingFile(workspace().large(), {}, &why);

@@ -31,8 +31,8 @@ private:
     std::map<QString, qint64> m_notDrawn;
 };
 
-// One walk over a drawing: where it goes, whether it counts, and how finely
-// curves are cut into lines.
+// One walk over a drawing: where it goes, whether it counts, how finely
+// curves are cut into lines, and what the slide shows.
 struct DrawPass {
     DrawingSink &sink;
     // Null while the extents are learned: each kind is counted once, on the
@@ -42,6 +42,10 @@ struct DrawPass {
     // 0 while the extents are learned, when each curve is cut finely for its
     // own size (a thousandth of it).
     double tolerance;
+    // On the walk that makes the slide, the part of the drawing its screen
+    // shows, in drawing units: lines without end (DXF's XLINE and RAY) are
+    // drawn across it.
+    QRectF view = QRectF();
 };
 
 class ParsedDrawing

@@ -72,7 +72,19 @@ SlideView fitView(const QRectF &extents, int highX, int highY, double margin)
 
 void SlideCanvas::stroke(const QPolygonF &points, bool closed, int colour)
 {
-    m_encoder.stroke(m_toDots.map(points), closed, colour);
+    m_mapped.resize(points.size());
+    QPointF *mapped = m_mapped.data();
+    // A view's transform only scales and moves: mapped here as QTransform
+    // maps such a one, without a call for every point.
+    if (m_toDots.type() <= QTransform::TxScale) {
+        const double sx = m_toDots.m11(), sy = m_toDots.m22(), dx = m_toDots.dx(), dy = m_toDots.dy();
+        for (const QPointF &point : points)
+            *mapped++ = QPointF(sx * point.x() + dx, sy * point.y() + dy);
+    } else {
+        for (const QPointF &point : points)
+            *mapped++ = m_toDots.map(point);
+    }
+    m_encoder.stroke(m_mapped, closed, colour);
 }
 
 void SlideCanvas::dot(QPointF point, int colour)

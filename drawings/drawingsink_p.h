@@ -75,6 +75,7 @@ public:
 private:
     SlideEncoder &m_encoder;
     QTransform m_toDots;
+    QPolygonF m_mapped; // kept from one stroke to the next, for its room
 };
 
 } // namespace v2

@@ -58,13 +58,17 @@ bool looksLikeSvg(QByteArray head)
     return head.startsWith('<') && head.contains("<svg");
 }
 
-// The device's bytes, at most limit of them, in pieces: QIODevice::read(n)
-// sets aside n bytes before it reads one, however few the device holds.
+// The device's bytes, at most limit of them: a file's read straight into
+// place, and the rest (all of a stream's) in pieces, since
+// QIODevice::read(n) sets aside n bytes before it reads one, however few the
+// device holds.
 QByteArray readUpTo(QIODevice &device, qint64 limit)
 {
     QByteArray bytes;
-    if (!device.isSequential())
-        bytes.reserve(int(std::min(std::max<qint64>(device.size() - device.pos(), 0), limit)));
+    if (!device.isSequential()) {
+        bytes.resize(int(std::min(std::max<qint64>(device.size() - device.pos(), 0), limit)));
+        bytes.resize(int(std::max<qint64>(device.read(bytes.data(), bytes.size()), 0)));
+    }
     char piece[65536];
     while (bytes.size() < limit) {
         const qint64 got = device.read(piece, std::min<qint64>(sizeof piece, limit - bytes.size()));
@@ -196,11 +200,11 @@ std::optional<ImportedSlide> importDrawing(QIODevice &device, const ImportOption
     ImportTally tally;
     // Half a dot, in drawing units.
     const double tolerance = 0.5 / std::max(fitted.toDots.m11(), 1e-300);
-    drawing->draw({sink, &tally, tolerance});
+    drawing->draw({sink, &tally, tolerance, fitted.view});
     if (options.baseMarker)
         if (const std::optional<QPointF> base = drawing->basePoint())
             drawBaseMarker(encoder, fitted.toDots.map(*base), options);
-    if (encoder.records().isEmpty())
+    if (encoder.isEmpty())
         return nothingBecause(error, options.window ? QStringLiteral("it draws nothing inside the window")
                                                     : QStringLiteral("it draws nothing"));
 

@@ -57,9 +57,23 @@ bool fitsByte(QPoint offset)
     return fitsByte(offset.x()) && fitsByte(offset.y());
 }
 
+// Rounded to the nearest whole dot, halves away from zero, as lround does;
+// done here, where it is inlined, for the millions of points a large drawing
+// has. Points lie on the screen, well within an int.
+int roundedDot(double value)
+{
+    int whole = int(value); // toward zero; value - whole is then exact
+    const double fraction = value - whole;
+    if (fraction >= 0.5)
+        ++whole;
+    else if (fraction <= -0.5)
+        --whole;
+    return whole;
+}
+
 QPoint rounded(QPointF point)
 {
-    return QPoint(int(std::lround(point.x())), int(std::lround(point.y())));
+    return QPoint(roundedDot(point.x()), roundedDot(point.y()));
 }
 
 qint64 distanceSquared(QPoint a, QPoint b)
@@ -72,6 +86,12 @@ qint64 distanceSquared(QPoint a, QPoint b)
 
 std::optional<std::pair<QPointF, QPointF>> clipSegment(QPointF a, QPointF b, const QRectF &rect)
 {
+    // Nearly every segment lies wholly inside.
+    const auto inside = [&rect](QPointF p) {
+        return p.x() >= rect.left() && p.x() <= rect.right() && p.y() >= rect.top() && p.y() <= rect.bottom();
+    };
+    if (inside(a) && inside(b))
+        return std::make_pair(a, b);
     // Liang-Barsky: the segment is a + t (b - a), t in [0, 1].
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -395,7 +415,8 @@ QByteArray SlideEncoder::slide() const
     NewSlideHeader header;
     header.highX = m_highX;
     header.highY = m_highY;
-    QByteArray bytes = slideHeaderBytes(header) + m_records;
+    QByteArray bytes = slideHeaderBytes(header);
+    bytes.append(m_records.data(), int(m_records.size()));
     uint16_t end = qToLittleEndian(uint16_t(kEndKind << 8));
     bytes.append(reinterpret_cast<const char *>(&end), 2);
     return bytes;
@@ -409,29 +430,27 @@ void SlideEncoder::stroke(const QPolygonF &points, bool closed, int colour)
         dot(points.first(), colour);
         return;
     }
-    std::vector<QPoint> run;
+    std::vector<QPoint> &run = m_run;
+    run.clear();
     const int segments = closed && count > 2 ? count : count - 1;
     for (int i = 0; i < segments; ++i) {
         const QPointF a = points[i], b = points[(i + 1) % count];
         const std::optional<std::pair<QPointF, QPointF>> inside = clipSegment(a, b, m_screen);
         if (!inside) {
-            strokeRun(std::move(run));
-            run.clear();
+            strokeRun(run);
             continue;
         }
         const QPoint from = rounded(inside->first), to = rounded(inside->second);
         // A run goes on only where the line starts where the last one ended
         // and was not cut there.
-        if (!run.empty() && (inside->first != a || run.back() != from)) {
-            strokeRun(std::move(run));
-            run.clear();
-        }
+        if (!run.empty() && (inside->first != a || run.back() != from))
+            strokeRun(run);
         if (run.empty())
             run.push_back(from);
         if (to != run.back())
             run.push_back(to);
     }
-    strokeRun(std::move(run));
+    strokeRun(run);
 }
 
 void SlideEncoder::dot(QPointF point, int colour)
@@ -445,23 +464,22 @@ void SlideEncoder::dot(QPointF point, int colour)
     startLine(p, p);
 }
 
-void SlideEncoder::strokeRun(std::vector<QPoint> run)
+void SlideEncoder::strokeRun(std::vector<QPoint> &run)
 {
     // A line shorter than a dot is the dot it rounds to.
     if (run.size() == 1) {
         useColour(m_wanted);
-            m_simpleRecordBytes += kFullVectorBytes;
+        m_simpleRecordBytes += kFullVectorBytes;
         startLine(run.front(), run.front());
-        return;
+    } else if (run.size() > 1) {
+        // Begin at the end nearer the last point: the first line then more
+        // often fits an offset vector.
+        if (distanceSquared(run.back(), m_last) < distanceSquared(run.front(), m_last))
+            std::reverse(run.begin(), run.end());
+        for (size_t i = 0; i + 1 < run.size(); ++i)
+            line(run[i], run[i + 1]);
     }
-    if (run.empty())
-        return;
-    // Begin at the end nearer the last point: the first line then more
-    // often fits an offset vector.
-    if (distanceSquared(run.back(), m_last) < distanceSquared(run.front(), m_last))
-        std::reverse(run.begin(), run.end());
-    for (size_t i = 0; i + 1 < run.size(); ++i)
-        line(run[i], run[i + 1]);
+    run.clear();
 }
 
 void SlideEncoder::line(QPoint a, QPoint b)
@@ -565,13 +583,13 @@ void SlideEncoder::useColour(int colour)
 
 void SlideEncoder::word(int value)
 {
-    const uint16_t stored = qToLittleEndian(static_cast<uint16_t>(value));
-    m_records.append(reinterpret_cast<const char *>(&stored), 2);
+    m_records.push_back(static_cast<char>(value & 0xff));
+    m_records.push_back(static_cast<char>((value >> 8) & 0xff));
 }
 
 void SlideEncoder::byte(int value)
 {
-    m_records.append(static_cast<char>(value & 0xff));
+    m_records.push_back(static_cast<char>(value & 0xff));
 }
 
 } // namespace v2

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace lv {
@@ -61,8 +62,8 @@ public:
     // The area inside rings (each closed) as rule decides it.
     void fill(const std::vector<QPolygonF> &rings, FillRule rule, int colour);
 
-    // The records so far, without the end record.
-    const QByteArray &records() const { return m_records; }
+    // Whether anything has been written.
+    bool isEmpty() const { return m_records.empty(); }
     // The whole slide: header, records and the end record, little-endian.
     QByteArray slide() const;
     // What the same picture takes written simply: a full vector per line
@@ -70,7 +71,8 @@ public:
     qint64 simpleSize() const { return kSlideHeaderSize + m_simpleRecordBytes + 2; }
 
 private:
-    void strokeRun(std::vector<QPoint> run);
+    // Writes the connected lines of run, and empties it.
+    void strokeRun(std::vector<QPoint> &run);
     void line(QPoint a, QPoint b);
     void startLine(QPoint a, QPoint b);
     void polygon(std::vector<QPoint> vertices);
@@ -81,12 +83,13 @@ private:
     QRectF m_screen;
     int m_highX;
     int m_highY;
-    QByteArray m_records;
+    std::string m_records; // grown a byte at a time: std::string's push_back is inlined
     QPoint m_last;          // the interpreter's last point, in dots
     int m_colour = -1;      // none written yet: the interpreter's black
     int m_wanted = 0;       // the colour of what is being drawn
     std::optional<std::pair<QPoint, QPoint>> m_previousLine;
     qint64 m_simpleRecordBytes = 0;
+    std::vector<QPoint> m_run; // kept from one stroke to the next, for its room
 };
 
 // The pieces of at most maxVertices vertices, each a simple polygon, whose

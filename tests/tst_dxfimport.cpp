@@ -286,6 +286,19 @@ TEST(DxfImport, CurvesAndFills)
     EXPECT_EQ(picture.litAlongY(70, 43, 47), 5);        // the polyline 4 wide
 }
 
+TEST(DxfImport, AnglesOfAnySizeTurnAsTheirRemainders)
+{
+    const QByteArray half = imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 0; 51 180")).slide;
+    EXPECT_EQ(imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 720; 51 900")).slide, half);
+    EXPECT_EQ(imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 -1080; 51 -3420")).slide, half);
+    // Angles as large as a number may be are drawn (a whole turn, from
+    // where their remainders lie), not turned through a step at a time.
+    const lv::ImportedSlide huge = imported(entities("0 ARC; 10 50; 20 25; 40 20; 50 1e300; 51 1e300;"
+                                                     "0 ELLIPSE; 10 50; 20 25; 11 10; 21 0; 40 0.5; 41 -1e300; 42 1e300"));
+    EXPECT_EQ(huge.report.drawn, (std::map<QString, qint64>{{"ARC", 1}, {"ELLIPSE", 1}}));
+    EXPECT_TRUE(Picture(huge.slide).lit(30, 25)); // the arc's leftmost point
+}
+
 TEST(DxfImport, LinetypesDashAtTheirScale)
 {
     const QByteArray tables = "0 TABLE; 2 LTYPE; 0 LTYPE; 2 DASHED; 73 2; 40 20; 49 10; 49 -10; 0 ENDTAB";
@@ -557,6 +570,9 @@ const HatchEdgeRow kHatchEdges[] = {
     {"elliptic_arc",
      "92 1; 93 2; 72 1; 10 20; 20 10; 11 80; 21 10; 72 3; 10 50; 20 10; 11 30; 21 0; 40 0.5; 50 0; 51 180; 73 1",
      15},
+    // Angles a turn or more out are where their remainders are.
+    {"arc_angles_past_a_turn",
+     "92 1; 93 2; 72 1; 10 20; 20 10; 11 80; 21 10; 72 2; 10 50; 20 10; 40 30; 50 -720; 51 1980; 73 1", 30},
     {"spline_of_degree_one",
      "92 1; 93 2; 72 1; 10 80; 20 10; 11 20; 21 10; 72 4; 94 1; 73 0; 74 0; 95 5; 96 3;"
      "40 0; 40 0; 40 1; 40 2; 40 2; 10 20; 20 10; 10 50; 20 40; 10 80; 20 10",

@@ -130,6 +130,25 @@ int arcSegments(double radius, double sweep, double tolerance)
     return int(std::clamp(segments, 1.0, double(kMaxCurveSegments)));
 }
 
+Sweep sweepBetween(double start, double end)
+{
+    const auto turn = [](double angle) {
+        const double a = std::fmod(angle, 2 * M_PI);
+        return a < 0 ? a + 2 * M_PI : a;
+    };
+    Sweep sweep;
+    sweep.start = turn(start);
+    sweep.sweep = turn(end) - sweep.start;
+    if (sweep.sweep <= 0)
+        sweep.sweep += 2 * M_PI;
+    return sweep;
+}
+
+double radiansOf(double degrees)
+{
+    return std::fmod(degrees, 360.0) * M_PI / 180;
+}
+
 DashPattern dashPatternOf(const std::vector<double> &elements)
 {
     // DXF gives dashes as positive lengths, gaps as negative ones and dots
@@ -170,6 +189,7 @@ namespace {
 // What the inserts around an entity hand down to it.
 struct Context {
     Affine toWorld;
+    double stretch = 1; // toWorld's, worked out once for all it places
     int byBlockColour = 7;
     qint32 byBlockLinetype = kDxfContinuous;
     qint64 layerZeroStandsFor = -1; // the inserting entity's layer, for entities on layer 0
@@ -182,11 +202,29 @@ struct Style {
     double dashScale = 1;
 };
 
+// The parameters t in [start, end] at which C + U cos t + V sin t, seen
+// through toWorld, reaches furthest along the world's X or Y, with start and
+// end: the points there bound the whole curve, exactly.
+std::vector<double> extremeParameters(DxfPoint u, DxfPoint v, const Affine &toWorld, double start, double end)
+{
+    const DxfPoint origin = toWorld.map({});
+    const DxfPoint wu = toWorld.map(u) - origin, wv = toWorld.map(v) - origin;
+    std::vector<double> parameters{start, end};
+    // Along X, d/dt (Ux cos t + Vx sin t) = 0 where tan t = Vx / Ux; the
+    // opposite extreme is half a turn on.
+    for (const double turn : {std::atan2(wv.x, wu.x), std::atan2(wv.y, wu.y)})
+        for (double t = turn + std::ceil((start - turn) / M_PI) * M_PI; t <= end; t += M_PI)
+            parameters.push_back(t);
+    return parameters;
+}
+
 class DxfPainter
 {
 public:
     DxfPainter(const DxfDrawing &drawing, const DxfDrawSettings &settings, const DrawPass &pass);
-    void drawList(const std::vector<DxfEntity> &entities, const Context &context);
+    void drawList(const DxfEntityList &entities, const Context &context);
+    // Hands what was counted to the pass's tally, each under its kind's name.
+    void tallyCounts() const;
 
 private:
     void drawEntity(const DxfEntity &entity, const Context &context);
@@ -194,6 +232,15 @@ private:
     void drawBlock(const DxfEntity &entity, const Context &context, const Style &style, quint32 layer);
     void drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawEllipse(const DxfEntity &entity, const Affine &toWorld, const Style &style);
+    // The parameters at which a curve C + U cos t + V sin t from start to
+    // end is drawn: cut into segments lines for the slide, and only where it
+    // reaches furthest while the extents are learned.
+    std::vector<double> extremesOrSegments(DxfPoint u, DxfPoint v, const Affine &toWorld, double start, double end,
+                                           int segments) const;
+    // Strokes the points at(t) at each of parameters.
+    template<typename At>
+    void drawCurve(At at, const std::vector<double> &parameters, const Affine &toWorld, bool whole,
+                   const Style &style);
     void drawPolyline(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawPlanarPolyline(const DxfPolyline &polyline, const Affine &toWorld, const Style &style);
     void drawMesh(const DxfPolyline &polyline, const Affine &toWorld, const Style &style);
@@ -219,13 +266,25 @@ private:
     qint32 linetypeOf(const DxfEntity &entity, const Context &context, quint32 layer) const;
     Affine objectSystem(const DxfEntity &entity) const;
     DxfPoint normalOf(const DxfEntity &entity) const;
-    void count(const QString &kind, bool drawn);
+    // Counts the entity, under the name of its kind, as drawn or not.
+    void count(const DxfEntity &entity, bool drawn);
 
     const DxfDrawing &m_drawing;
     const DxfDrawSettings &m_settings;
     const DrawPass &m_pass;
     std::vector<DashPattern> m_dashes;
     bool m_leftOut = false;
+    struct Count {
+        const DxfEntity *example = nullptr; // one of those counted, for its kind's name
+        qint64 drawn = 0, notDrawn = 0;
+    };
+    static constexpr size_t kLwPolylineSlot = size_t(DxfKind::Other);
+    static constexpr size_t kFirstOtherSlot = kLwPolylineSlot + 1;
+    size_t countSlot(const DxfEntity &entity) const;
+    std::vector<Count> m_counts;
+    // Kept from one entity to the next, for their room.
+    std::vector<DxfPoint> m_points;
+    QPolygonF m_projected;
 };
 
 QString kindName(const DxfDrawing &drawing, const DxfEntity &entity)
@@ -269,14 +328,43 @@ DxfPainter::DxfPainter(const DxfDrawing &drawing, const DxfDrawSettings &setting
         m_dashes.push_back(dashPatternOf(linetype.elements));
 }
 
-void DxfPainter::count(const QString &kind, bool drawn)
+// Where an entity is counted: its kind, LWPOLYLINE apart from POLYLINE, and
+// each kind not drawn by its own name. Counted by number and named once at
+// the end, not looked up by name for every entity.
+size_t DxfPainter::countSlot(const DxfEntity &entity) const
+{
+    if (entity.kind == DxfKind::Other)
+        return kFirstOtherSlot + entity.data;
+    if (entity.kind == DxfKind::Polyline && m_drawing.polylines[entity.data].lightweight)
+        return kLwPolylineSlot;
+    return size_t(entity.kind);
+}
+
+void DxfPainter::count(const DxfEntity &entity, bool drawn)
 {
     if (!m_pass.tally)
         return;
-    if (drawn)
-        m_pass.tally->drawn(kind);
-    else
-        m_pass.tally->notDrawn(kind);
+    const size_t slot = countSlot(entity);
+    if (slot >= m_counts.size())
+        m_counts.resize(slot + 1);
+    Count &counted = m_counts[slot];
+    counted.example = &entity;
+    ++(drawn ? counted.drawn : counted.notDrawn);
+}
+
+void DxfPainter::tallyCounts() const
+{
+    if (!m_pass.tally)
+        return;
+    for (const Count &counted : m_counts) {
+        if (!counted.example)
+            continue;
+        const QString kind = kindName(m_drawing, *counted.example);
+        if (counted.drawn)
+            m_pass.tally->drawn(kind, counted.drawn);
+        if (counted.notDrawn)
+            m_pass.tally->notDrawn(kind, counted.notDrawn);
+    }
 }
 
 bool DxfPainter::layerShown(quint32 layer) const
@@ -337,22 +425,23 @@ double DxfPainter::localTolerance(const Affine &toWorld) const
 
 bool DxfPainter::project(const std::vector<DxfPoint> &points, const Affine &toWorld, QPolygonF *out)
 {
-    out->clear();
-    out->reserve(int(points.size()));
+    out->resize(int(points.size()));
+    QPointF *o = out->data();
     for (const DxfPoint &p : points) {
         const DxfPoint w = toWorld.map(p);
         if (!(std::abs(w.x) <= kMaxCoordinate) || !(std::abs(w.y) <= kMaxCoordinate)) {
             m_leftOut = true;
+            out->clear();
             return false;
         }
-        out->append(QPointF(w.x, w.y));
+        *o++ = QPointF(w.x, w.y);
     }
     return !out->isEmpty();
 }
 
 void DxfPainter::stroke(const std::vector<DxfPoint> &points, const Affine &toWorld, bool closed, const Style &style)
 {
-    QPolygonF line;
+    QPolygonF &line = m_projected;
     if (!project(points, toWorld, &line))
         return;
     // Dashes are cut only for the slide: the extents are those of the
@@ -379,12 +468,15 @@ void DxfPainter::fill(const std::vector<DxfPoint> &ring, const Affine &toWorld, 
 
 void DxfPainter::dot(DxfPoint point, const Affine &toWorld, const Style &style)
 {
-    QPolygonF at;
-    if (project({point}, toWorld, &at))
-        m_pass.sink.dot(at.first(), style.colour);
+    const DxfPoint w = toWorld.map(point);
+    if (!(std::abs(w.x) <= kMaxCoordinate) || !(std::abs(w.y) <= kMaxCoordinate)) {
+        m_leftOut = true;
+        return;
+    }
+    m_pass.sink.dot(QPointF(w.x, w.y), style.colour);
 }
 
-void DxfPainter::drawList(const std::vector<DxfEntity> &entities, const Context &context)
+void DxfPainter::drawList(const DxfEntityList &entities, const Context &context)
 {
     for (const DxfEntity &entity : entities)
         drawEntity(entity, context);
@@ -409,7 +501,7 @@ void DxfPainter::drawEntity(const DxfEntity &entity, const Context &context)
     const qint32 linetype = linetypeOf(entity, context, layer);
     if (linetype >= 0)
         style.dashes = &m_dashes[size_t(linetype)];
-    style.dashScale = m_drawing.linetypeScale * entity.linetypeScale * context.toWorld.stretch();
+    style.dashScale = m_drawing.linetypeScale * entity.linetypeScale * context.stretch;
     if (placesBlock(entity)) {
         drawBlock(entity, context, style, layer);
         return;
@@ -418,13 +510,12 @@ void DxfPainter::drawEntity(const DxfEntity &entity, const Context &context)
         return;
     m_leftOut = false;
     drawGeometry(entity, context, style);
-    const QString kind = kindName(m_drawing, entity);
     switch (entity.kind) {
     case DxfKind::Image:
     case DxfKind::Ole2Frame:
     case DxfKind::Proxy:
-    case DxfKind::Other: count(kind, false); break;
-    default: count(kind, !m_leftOut);
+    case DxfKind::Other: count(entity, false); break;
+    default: count(entity, !m_leftOut);
     }
 }
 
@@ -438,11 +529,11 @@ void DxfPainter::drawBlock(const DxfEntity &entity, const Context &context, cons
         return;
     if (!block.defined) {
         if (layerShown(layer))
-            count(kindName(m_drawing, entity), false);
+            count(entity, false);
         return;
     }
     if (layerShown(layer))
-        count(kindName(m_drawing, entity), true);
+        count(entity, true);
     Context inner;
     inner.byBlockColour = style.colour;
     inner.byBlockLinetype = linetypeOf(entity, context, layer);
@@ -455,6 +546,7 @@ void DxfPainter::drawBlock(const DxfEntity &entity, const Context &context, cons
         for (int column = 0; column < insert.columns; ++column) {
             const DxfPoint offset{column * insert.columnSpacing, row * insert.rowSpacing, 0};
             inner.toWorld = placed * Affine::translation(offset) * fromBlock;
+            inner.stretch = inner.toWorld.stretch();
             drawList(block.entities, inner);
         }
 }
@@ -465,7 +557,8 @@ void DxfPainter::drawGeometry(const DxfEntity &entity, const Context &context, c
     switch (entity.kind) {
     case DxfKind::Line: {
         const DxfLine &line = m_drawing.lines[entity.data];
-        stroke({line.a, line.b}, world, false, style);
+        m_points.assign({line.a, line.b});
+        stroke(m_points, world, false, style);
         return;
     }
     case DxfKind::Ray:
@@ -510,16 +603,14 @@ void DxfPainter::drawInfiniteLine(const DxfEntity &entity, const Affine &toWorld
     // On the walk that learns the extents only the base point counts: the
     // line itself has none. On the slide it reaches past the view on either
     // side: from its base as far as the view's centre, and the view's
-    // diagonal (or the screen's, in drawing units, when the view is a point)
-    // beyond that.
+    // diagonal beyond that.
     if (!m_pass.tally || length(direction) == 0) {
         dot(base, Affine(), style);
         return;
     }
-    const QRectF view = m_settings.view.value_or(QRectF(base.x, base.y, 0, 0));
-    const double screen = 2 * m_pass.tolerance * std::max(m_settings.screen.width(), m_settings.screen.height());
+    const QRectF &view = m_pass.view;
     const double reach = std::hypot(view.center().x() - base.x, view.center().y() - base.y)
-                         + std::hypot(view.width(), view.height()) + screen;
+                         + std::hypot(view.width(), view.height());
     const DxfPoint start = entity.kind == DxfKind::Ray ? base : base - direction * reach;
     stroke({start, base + direction * reach}, Affine(), false, style);
 }
@@ -563,20 +654,12 @@ void DxfPainter::drawArc(const DxfEntity &entity, const Affine &toWorld, const S
 {
     const DxfArc &arc = m_drawing.arcs[entity.data];
     const bool whole = entity.kind == DxfKind::Circle;
-    double start = arc.start * M_PI / 180, end = arc.end * M_PI / 180;
-    if (whole)
-        start = 0, end = 2 * M_PI;
-    while (end <= start)
-        end += 2 * M_PI;
-    const int segments = arcSegments(arc.radius, end - start, localTolerance(toWorld));
-    std::vector<DxfPoint> points;
-    points.reserve(size_t(segments) + 1);
-    for (int i = 0; i <= segments - (whole ? 1 : 0); ++i) {
-        const double a = start + (end - start) * i / segments;
-        points.push_back({arc.centre.x + arc.radius * std::cos(a), arc.centre.y + arc.radius * std::sin(a),
-                          arc.centre.z});
-    }
-    stroke(points, toWorld, whole, style);
+    const Sweep sweep = whole ? Sweep() : sweepBetween(radiansOf(arc.start), radiansOf(arc.end));
+    const double start = sweep.start, end = sweep.start + sweep.sweep;
+    const DxfPoint u{arc.radius, 0, 0}, v{0, arc.radius, 0};
+    const auto at = [&](double t) { return DxfPoint{arc.centre.x, arc.centre.y, arc.centre.z} + u * std::cos(t) + v * std::sin(t); };
+    drawCurve(at, extremesOrSegments(u, v, toWorld, start, end, arcSegments(arc.radius, end - start, localTolerance(toWorld))),
+              toWorld, whole, style);
 }
 
 void DxfPainter::drawEllipse(const DxfEntity &entity, const Affine &toWorld, const Style &style)
@@ -585,18 +668,40 @@ void DxfPainter::drawEllipse(const DxfEntity &entity, const Affine &toWorld, con
     // minor axis turns from the major one.
     const DxfEllipse &e = m_drawing.ellipses[entity.data];
     const DxfPoint minor = cross(normalOf(entity), e.major) * e.ratio;
-    double start = e.start, end = e.end;
-    while (end <= start)
-        end += 2 * M_PI;
-    const bool whole = end - start >= 2 * M_PI - 1e-9;
-    const int segments = arcSegments(length(e.major), end - start, localTolerance(toWorld));
-    std::vector<DxfPoint> points;
-    points.reserve(size_t(segments) + 1);
-    for (int i = 0; i <= segments - (whole ? 1 : 0); ++i) {
-        const double t = start + (end - start) * i / segments;
-        points.push_back(e.centre + e.major * std::cos(t) + minor * std::sin(t));
-    }
-    stroke(points, toWorld, whole, style);
+    const Sweep sweep = sweepBetween(e.start, e.end);
+    const double start = sweep.start, end = sweep.start + sweep.sweep;
+    const bool whole = sweep.sweep >= 2 * M_PI - 1e-9;
+    const auto at = [&](double t) { return e.centre + e.major * std::cos(t) + minor * std::sin(t); };
+    drawCurve(at, extremesOrSegments(e.major, minor, toWorld, start, end,
+                                     arcSegments(length(e.major), end - start, localTolerance(toWorld))),
+              toWorld, whole, style);
+}
+
+std::vector<double> DxfPainter::extremesOrSegments(DxfPoint u, DxfPoint v, const Affine &toWorld, double start,
+                                                   double end, int segments) const
+{
+    // The walk that learns the extents needs only the points that bound
+    // the curve; the slide needs it cut into lines.
+    if (!m_pass.tally)
+        return extremeParameters(u, v, toWorld, start, end);
+    std::vector<double> parameters;
+    parameters.reserve(size_t(segments) + 1);
+    for (int i = 0; i <= segments; ++i)
+        parameters.push_back(start + (end - start) * i / segments);
+    return parameters;
+}
+
+template<typename At>
+void DxfPainter::drawCurve(At at, const std::vector<double> &parameters, const Affine &toWorld, bool whole,
+                           const Style &style)
+{
+    m_points.clear();
+    for (const double t : parameters)
+        m_points.push_back(at(t));
+    // A whole curve is closed: its last point, at one turn, is its first.
+    if (whole && m_pass.tally && m_points.size() > 1)
+        m_points.pop_back();
+    stroke(m_points, toWorld, whole && m_pass.tally, style);
 }
 
 void DxfPainter::drawQuad(const DxfEntity &entity, const Affine &toWorld, const Style &style)
@@ -903,12 +1008,13 @@ std::vector<DxfPoint> splinePoints(const DxfSpline &spline, double tolerance)
     return curvePoints(curve, breaks, tolerance);
 }
 
-void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const std::vector<DxfEntity> *> &lists,
+void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const DxfEntityList *> &lists,
                      const DxfDrawSettings &settings, const DrawPass &pass)
 {
     DxfPainter painter(drawing, settings, pass);
-    for (const std::vector<DxfEntity> *list : lists)
+    for (const DxfEntityList *list : lists)
         painter.drawList(*list, Context());
+    painter.tallyCounts();
 }
 
 } // namespace v2

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QSize>
 
+#include <cmath>
 #include <vector>
 
 namespace lv {
@@ -21,15 +22,10 @@ inline namespace v2 {
 struct DxfDrawSettings {
     // By layer: whether the layers asked for include it.
     std::vector<bool> layerWanted;
-    // The part of the drawing the slide will show, when known (the window
-    // asked for, or the extents the first walk found), and the slide's
-    // screen: XLINEs and RAYs are drawn long enough to cross them.
-    std::optional<QRectF> view;
-    QSize screen;
 };
 
 // Draws the entities of lists, in order, into pass.sink.
-void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const std::vector<DxfEntity> *> &lists,
+void drawDxfEntities(const DxfDrawing &drawing, const std::vector<const DxfEntityList *> &lists,
                      const DxfDrawSettings &settings, const DrawPass &pass);
 
 // Points further out than this are left out with whatever they belong to:
@@ -44,6 +40,16 @@ constexpr double kDxfMaxCoordinate = 1e18;
 // none strays more than tolerance from it; with no tolerance, a share of the
 // radius.
 int arcSegments(double radius, double sweep, double tolerance);
+
+// Where a curve from start to end (radians, any finite size) starts, in
+// [0, 2 pi), and how far it turns counterclockwise, in (0, 2 pi]: one that
+// ends where it starts goes all the way round.
+struct Sweep {
+    double start = 0, sweep = 2 * M_PI;
+};
+Sweep sweepBetween(double start, double end);
+// Degrees (any finite size, up to DXF's largest) as radians in (-2 pi, 2 pi).
+double radiansOf(double degrees);
 
 // The points of spline within tolerance (with none, a share of its size);
 // none when it has fewer than two points to go by.

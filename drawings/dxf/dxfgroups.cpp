@@ -8,6 +8,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,7 +26,7 @@ constexpr int kMaxGroupCode = 1071;
 // How the binary form stores a value.
 enum class Storage { String, Real, Int16, Int32, Int64, Bool, Chunk };
 
-Storage storageOf(int code)
+constexpr Storage storageByRange(int code)
 {
     const auto in = [code](int first, int last) { return code >= first && code <= last; };
     if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
@@ -43,27 +44,107 @@ Storage storageOf(int code)
     return Storage::String;
 }
 
-QByteArray trimmed(const char *data, int size)
+// Every group is typed by its code: looked up, not worked out each time.
+constexpr std::array<Storage, kMaxGroupCode + 1> kStorage = [] {
+    std::array<Storage, kMaxGroupCode + 1> table{};
+    for (int code = 0; code <= kMaxGroupCode; ++code)
+        table[size_t(code)] = storageByRange(code);
+    return table;
+}();
+
+Storage storageOf(int code)
 {
-    return QByteArray::fromRawData(data, size).trimmed();
+    return kStorage[size_t(code)];
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(const char *data, int size)
+{
+    const char *first = data, *last = data + size;
+    while (first != last && isBlank(*first))
+        ++first;
+    while (last != first && isBlank(last[-1]))
+        --last;
+    return std::string_view(first, size_t(last - first));
+}
+
+// A group code: decimal digits, a sign allowed, spaces around them.
+bool parseCode(std::string_view text, int *code)
+{
+    // Nearly always a few digits alone.
+    if (!text.empty() && text.size() <= 4) {
+        int value = 0;
+        size_t i = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            value = value * 10 + (text[i++] - '0');
+        if (i == text.size()) {
+            *code = value;
+            return true;
+        }
+    }
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), *code);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// The numbers drawings are mostly made of, a few digits with a point and no
+// exponent, read directly: the digits as a whole number of at most 2^53 and
+// a power of ten of at most 10^22 are both exact doubles, so their quotient
+// is the correctly rounded value (Clinger's fast path), as from_chars would
+// give. False for anything else, which from_chars then reads.
+bool parsePlainDecimal(std::string_view text, double *value)
+{
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kMostDigits = 18;        // 10^18 - 1 fits 64 bits
+    constexpr quint64 kExact = 1ull << 53;
+    const char *p = text.data(), *end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    quint64 digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++count > kMostDigits)
+                return false;
+            digits = digits * 10 + quint64(*p - '0');
+            fraction += point;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || digits > kExact)
+        return false;
+    const double magnitude = double(digits) / kPowersOfTen[fraction];
+    *value = negative ? -magnitude : magnitude;
+    return true;
 }
 
 // A number written as text, in the C locale whatever the process's is.
-bool parseReal(QByteArray text, double *value)
+bool parseReal(std::string_view text, double *value)
 {
-    text = text.trimmed();
-    const char *first = text.constData();
-    const char *last = first + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    const std::from_chars_result result = std::from_chars(first, last, *value);
-    return result.ec == std::errc() && result.ptr == last && first != last;
+    if (parsePlainDecimal(text, value))
+        return true;
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-QString shown(const QByteArray &text)
+QString shown(std::string_view text)
 {
-    constexpr int kShownBytes = 40;
-    QString shown = QString::fromLatin1(text.left(kShownBytes));
+    constexpr size_t kShownBytes = 40;
+    const QString shown = QString::fromLatin1(text.data(), int(std::min(text.size(), kShownBytes)));
     return text.size() > kShownBytes ? shown + QStringLiteral("...") : shown;
 }
 
@@ -83,10 +164,15 @@ DxfValueType dxfValueType(int code)
     return DxfValueType::String;
 }
 
-bool DxfGroup::is(const char *value) const
+std::string_view DxfGroup::word() const
 {
-    const int length = int(std::strlen(value));
-    return size == length && std::memcmp(data, value, size_t(length)) == 0;
+    return trimmed(data, size);
+}
+
+QByteArray DxfGroup::wordText() const
+{
+    const std::string_view view = word();
+    return QByteArray(view.data(), int(view.size()));
 }
 
 DxfGroupReader::DxfGroupReader(const QByteArray &bytes, DrawingKind kind)
@@ -107,17 +193,6 @@ QString DxfGroupReader::where() const
     return m_binary ? QStringLiteral("byte %1").arg(m_groupStart) : QStringLiteral("line %1").arg(m_groupStart);
 }
 
-bool DxfGroupReader::next(QString *error)
-{
-    if (m_unread) {
-        m_unread = false;
-        return true;
-    }
-    if (atEnd())
-        return false;
-    return m_binary ? nextBinary(error) : nextText(error);
-}
-
 bool DxfGroupReader::cutShort(QString *error) const
 {
     return failBecause(error, QStringLiteral("%1: group code %2 has no value: the drawing is cut short")
@@ -125,34 +200,114 @@ bool DxfGroupReader::cutShort(QString *error) const
                                   .arg(m_group.code));
 }
 
-bool DxfGroupReader::takeLine(const char **start, int *size)
+inline bool DxfGroupReader::takeLine(const char **start, int *size)
 {
     if (atEnd())
         return false;
+    // Lines are a few bytes long: looked through here, not handed to memchr.
     const char *data = m_bytes.constData();
-    const int end = m_bytes.size();
-    const void *newline = std::memchr(data + m_position, '\n', size_t(end - m_position));
-    const int lineEnd = newline ? int(static_cast<const char *>(newline) - data) : end;
-    *start = data + m_position;
-    *size = lineEnd - m_position;
-    if (*size > 0 && (*start)[*size - 1] == '\r')
+    const char *first = data + m_position, *end = data + m_bytes.size();
+    const char *p = first;
+    while (p != end && *p != '\n')
+        ++p;
+    *start = first;
+    *size = int(p - first);
+    if (*size > 0 && p[-1] == '\r')
         --*size;
-    m_position = newline ? lineEnd + 1 : end;
+    m_position = int(p - data) + (p != end);
     ++m_line;
     return true;
 }
 
-bool DxfGroupReader::nextText(QString *error)
+bool DxfGroupReader::quickText()
+{
+    const char *data = m_bytes.constData();
+    const char *p = data + m_position, *end = data + m_bytes.size();
+    while (p != end && *p == ' ')
+        ++p;
+    const char *codeStart = p;
+    int code = 0;
+    while (p != end && uchar(*p - '0') < 10 && p - codeStart < 4)
+        code = code * 10 + (*p++ - '0');
+    if (p == codeStart || code > kMaxGroupCode)
+        return false;
+    if (p != end && *p == '\r')
+        ++p;
+    if (p == end || *p != '\n')
+        return false;
+    const char *value = ++p;
+
+    const Storage storage = storageOf(code);
+    const bool numeric = storage != Storage::String && storage != Storage::Chunk;
+    double real = 0;
+    if (numeric) {
+        // The digits as a whole number, and where the point is: see
+        // parsePlainDecimal, whose numbers these are.
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18};
+        while (p != end && *p == ' ')
+            ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        // Digits past the 18th would wrap the sum; it is then refused by
+        // their count before it is used.
+        quint64 digits = 0;
+        const char *wholeStart = p;
+        while (p != end && uchar(*p - '0') < 10)
+            digits = digits * 10 + quint64(*p++ - '0');
+        const int whole = int(p - wholeStart);
+        int fraction = 0;
+        if (p != end && *p == '.') {
+            const char *fractionStart = ++p;
+            while (p != end && uchar(*p - '0') < 10)
+                digits = digits * 10 + quint64(*p++ - '0');
+            fraction = int(p - fractionStart);
+        }
+        const int count = whole + fraction;
+        if (count == 0 || count > 18 || digits > (1ull << 53))
+            return false;
+        while (p != end && *p == ' ')
+            ++p;
+        real = double(digits) / kPowersOfTen[fraction];
+        if (negative)
+            real = -real;
+    } else {
+        while (p != end && *p != '\n')
+            ++p;
+        if (p != value && p[-1] == '\r')
+            --p;
+    }
+    // p is where the value's line ends.
+    const char *lineEnd = p;
+    if (p != end && *p == '\r')
+        ++p;
+    if (p != end && *p != '\n')
+        return false;
+
+    m_group.code = code;
+    m_group.data = value;
+    m_group.size = int(lineEnd - value);
+    if (numeric) {
+        m_group.real = real;
+        m_group.integer = qint64(real);
+    }
+    m_position = int(p - data) + (p != end);
+    m_line += 2;
+    m_groupStart = m_line - 1;
+    return true;
+}
+
+bool DxfGroupReader::nextTextChecked(QString *error)
 {
     const char *start = nullptr;
     int size = 0;
     if (!takeLine(&start, &size))
         return false;
     m_groupStart = m_line;
-    bool isNumber = false;
-    const QByteArray codeText = trimmed(start, size);
-    m_group.code = codeText.toInt(&isNumber);
-    if (!isNumber)
+    const std::string_view codeText = trimmed(start, size);
+    if (!parseCode(codeText, &m_group.code))
         return failBecause(error, QStringLiteral("%1: group code \"%2\" is not a number").arg(where(), shown(codeText)));
     if (m_group.code < 0 || m_group.code > kMaxGroupCode)
         return failBecause(error,
@@ -164,20 +319,20 @@ bool DxfGroupReader::nextText(QString *error)
     const DxfValueType type = dxfValueType(m_group.code);
     if (type != DxfValueType::Real && type != DxfValueType::Integer)
         return true;
-    const QByteArray text = QByteArray::fromRawData(start, size);
+    const std::string_view text = trimmed(start, size);
     double value = 0;
     // An integer written as a real (some programs write 70 as "1.0") is
     // taken as the whole number it stands for.
     if (!parseReal(text, &value))
         return failBecause(error, QStringLiteral("line %1: \"%2\" is not a number, as group code %3 needs")
                                       .arg(m_line)
-                                      .arg(shown(trimmed(start, size)))
+                                      .arg(shown(text))
                                       .arg(m_group.code));
     if (!std::isfinite(value))
         return failBecause(error, QStringLiteral("line %1: group code %2 holds \"%3\", which is not a finite number")
                                       .arg(m_line)
                                       .arg(m_group.code)
-                                      .arg(shown(trimmed(start, size))));
+                                      .arg(shown(text)));
     m_group.real = value;
     m_group.integer = std::abs(value) < 9.2e18 ? qint64(value) : 0;
     return true;

@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace lv {
 inline namespace v2 {
 
@@ -29,7 +31,11 @@ struct DxfGroup {
     int size = 0;
 
     QByteArray text() const { return QByteArray(data, size); }
-    bool is(const char *value) const;
+    // The value without the spaces around it, as keywords and names are
+    // compared: in place, and as a copy.
+    std::string_view word() const;
+    QByteArray wordText() const;
+    bool is(std::string_view value) const { return word() == value; }
 };
 
 class DxfGroupReader
@@ -39,7 +45,16 @@ public:
 
     // Reads the next group. False at the end of the bytes (atEnd()) or on a
     // malformed group, with the sentence that says where in *error.
-    [[nodiscard]] bool next(QString *error);
+    [[nodiscard]] bool next(QString *error)
+    {
+        if (m_unread) {
+            m_unread = false;
+            return true;
+        }
+        if (atEnd())
+            return false;
+        return m_binary ? nextBinary(error) : quickText() || nextTextChecked(error);
+    }
     // Makes next() answer the group just read once more.
     void unread() { m_unread = true; }
     bool atEnd() const { return m_position >= m_bytes.size(); }
@@ -48,7 +63,12 @@ public:
     QString where() const;
 
 private:
-    [[nodiscard]] bool nextText(QString *error);
+    // A group of the shape nearly all have (a code of digits, spaces before
+    // it allowed; a number of at most 18 digits and a point, or any other
+    // value), read in one pass over its bytes. False, with nothing read, for
+    // any other, which nextTextChecked() reads and, where it must, refuses.
+    bool quickText();
+    [[nodiscard]] bool nextTextChecked(QString *error);
     [[nodiscard]] bool nextBinary(QString *error);
     // The next line of text, without its line end; false at the end.
     bool takeLine(const char **start, int *size);

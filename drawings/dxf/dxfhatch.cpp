@@ -83,14 +83,13 @@ void addEdge(QPolygonF &ring, const DxfHatch &hatch, const DxfHatchEdge &edge, d
         // The angles are of points on the curve; an ellipse is drawn by its
         // parameter, which runs ahead of the angle along the flat sides.
         const auto parameter = [&](double degrees) {
-            const double a = degrees * M_PI / 180;
+            const double a = radiansOf(degrees);
             return circular || !(ratio > 0) ? a : std::atan2(std::sin(a) / ratio, std::cos(a));
         };
         const double sweepDegrees = sweepOf(edge.start, edge.end);
         const double start = parameter(edge.start);
-        double sweep = sweepDegrees >= 360 - 1e-9 ? 2 * M_PI : parameter(edge.end) - start;
-        while (sweep <= 0)
-            sweep += 2 * M_PI;
+        const double sweep =
+            sweepDegrees >= 360 - 1e-9 ? 2 * M_PI : sweepBetween(start, parameter(edge.end)).sweep;
         // A clockwise edge gives its angles mirrored, each as 360 less the
         // angle: it runs counterclockwise through them on the mirrored
         // curve, so it is drawn with its minor axis turned round.

@@ -28,6 +28,64 @@ struct DxfPoint {
     double x = 0, y = 0, z = 0;
 };
 
+// A list that grows without moving what it holds: in chunks, the first
+// growing as a vector does and each later one set aside whole. A vector of a
+// million lines copies itself a dozen times on the way, and holds the old
+// copy beside the new while it does; this copies nothing and has at most one
+// chunk to spare.
+template<typename T>
+class DxfPool
+{
+public:
+    static constexpr size_t kChunk = 4096;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T &operator[](size_t i) { return m_chunks[i / kChunk][i % kChunk]; }
+    const T &operator[](size_t i) const { return m_chunks[i / kChunk][i % kChunk]; }
+    T &back() { return (*this)[m_size - 1]; }
+    void push_back(const T &value)
+    {
+        if (m_chunks.empty() || m_chunks.back().size() == kChunk) {
+            m_chunks.emplace_back();
+            if (m_chunks.size() > 1)
+                m_chunks.back().reserve(kChunk);
+        }
+        m_chunks.back().push_back(value);
+        ++m_size;
+    }
+    void pop_back()
+    {
+        m_chunks.back().pop_back();
+        if (m_chunks.back().empty())
+            m_chunks.pop_back();
+        --m_size;
+    }
+
+    class const_iterator
+    {
+    public:
+        const_iterator(const DxfPool *pool, size_t at) : m_pool(pool), m_at(at) {}
+        const T &operator*() const { return (*m_pool)[m_at]; }
+        const_iterator &operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_at != other.m_at; }
+
+    private:
+        const DxfPool *m_pool;
+        size_t m_at;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_size}; }
+
+private:
+    std::vector<std::vector<T>> m_chunks;
+    size_t m_size = 0;
+};
+
 // The colour numbers that defer to something else.
 constexpr int kDxfByBlock = 0;
 constexpr int kDxfByLayer = 256;
@@ -202,10 +260,12 @@ struct DxfTextStyle {
     QByteArray font, bigFont;
 };
 
+using DxfEntityList = DxfPool<DxfEntity>;
+
 struct DxfBlock {
     QByteArray name;
     DxfPoint base;
-    std::vector<DxfEntity> entities;
+    DxfEntityList entities;
     bool defined = false;
 };
 
@@ -226,11 +286,12 @@ struct DxfDrawing {
     std::vector<DxfTextStyle> textStyles;
     std::vector<DxfBlock> blocks;
     std::vector<DxfLayout> layouts;
-    std::vector<DxfEntity> modelEntities, paperEntities;
+    DxfEntityList modelEntities, paperEntities;
 
-    std::vector<DxfLine> lines;
-    std::vector<DxfPoint> points, extrusions;
-    std::vector<DxfArc> arcs;
+    DxfPool<DxfLine> lines;
+    DxfPool<DxfPoint> points;
+    std::vector<DxfPoint> extrusions;
+    DxfPool<DxfArc> arcs;
     std::vector<DxfEllipse> ellipses;
     std::vector<DxfPolyline> polylines;
     std::vector<DxfVertex> vertices;

@@ -69,24 +69,27 @@ bool isHex(const QByteArray &bytes, int from, int count)
     return true;
 }
 
-DxfKind kindNamed(const QByteArray &name)
+DxfKind kindNamed(std::string_view name)
 {
-    static const QHash<QByteArray, DxfKind> kKinds = {
-        {"LINE", DxfKind::Line},         {"RAY", DxfKind::Ray},
-        {"XLINE", DxfKind::Xline},       {"POINT", DxfKind::Point},
-        {"CIRCLE", DxfKind::Circle},     {"ARC", DxfKind::Arc},
-        {"ELLIPSE", DxfKind::Ellipse},   {"LWPOLYLINE", DxfKind::Polyline},
-        {"POLYLINE", DxfKind::Polyline}, {"SOLID", DxfKind::Solid},
-        {"TRACE", DxfKind::Trace},       {"3DFACE", DxfKind::Face},
-        {"INSERT", DxfKind::Insert},     {"DIMENSION", DxfKind::Dimension},
-        {"SPLINE", DxfKind::Spline},     {"LEADER", DxfKind::Leader},
-        {"TEXT", DxfKind::Text},         {"MTEXT", DxfKind::MText},
+    static constexpr std::pair<std::string_view, DxfKind> kKinds[] = {
+        {"LINE", DxfKind::Line},         {"LWPOLYLINE", DxfKind::Polyline},
+        {"ARC", DxfKind::Arc},           {"CIRCLE", DxfKind::Circle},
+        {"INSERT", DxfKind::Insert},     {"TEXT", DxfKind::Text},
+        {"POLYLINE", DxfKind::Polyline}, {"MTEXT", DxfKind::MText},
+        {"HATCH", DxfKind::Hatch},       {"SPLINE", DxfKind::Spline},
+        {"ELLIPSE", DxfKind::Ellipse},   {"POINT", DxfKind::Point},
+        {"SOLID", DxfKind::Solid},       {"DIMENSION", DxfKind::Dimension},
         {"ATTRIB", DxfKind::Attrib},     {"ATTDEF", DxfKind::Attdef},
-        {"IMAGE", DxfKind::Image},       {"WIPEOUT", DxfKind::Wipeout},
-        {"OLE2FRAME", DxfKind::Ole2Frame}, {"HATCH", DxfKind::Hatch},
+        {"3DFACE", DxfKind::Face},       {"TRACE", DxfKind::Trace},
+        {"RAY", DxfKind::Ray},           {"XLINE", DxfKind::Xline},
+        {"LEADER", DxfKind::Leader},     {"IMAGE", DxfKind::Image},
+        {"WIPEOUT", DxfKind::Wipeout},   {"OLE2FRAME", DxfKind::Ole2Frame},
         {"ACAD_PROXY_ENTITY", DxfKind::Proxy},
     };
-    return kKinds.value(name, DxfKind::Other);
+    for (const auto &[known, kind] : kKinds)
+        if (name == known)
+            return kind;
+    return DxfKind::Other;
 }
 
 // Sets the coordinate of point that group gives, when it gives one of the
@@ -104,6 +107,30 @@ bool takeCoordinate(DxfPoint &point, const DxfGroup &group, int xCode)
     return true;
 }
 
+// The last name looked up and what it was found to be: entities come in
+// runs on one layer and linetype, and are then found without a copy or a
+// hash of the name.
+class LastName
+{
+public:
+    template<typename Find>
+    qint64 lookUp(const DxfGroup &group, Find find)
+    {
+        const std::string_view word = group.word();
+        if (m_found && word == std::string_view(m_word.constData(), size_t(m_word.size())))
+            return m_index;
+        m_index = find(group);
+        m_word = QByteArray(word.data(), int(word.size()));
+        m_found = true;
+        return m_index;
+    }
+
+private:
+    QByteArray m_word;
+    qint64 m_index = 0;
+    bool m_found = false;
+};
+
 class DxfParser
 {
 public:
@@ -111,7 +138,9 @@ public:
     std::optional<DxfDrawing> parse(QString *error);
 
 private:
-    [[nodiscard]] bool next();
+    [[nodiscard]] bool next() { return m_groups.next(&m_why) || endedEarly(); }
+    // False, with why the groups ended in m_why.
+    bool endedEarly();
     [[nodiscard]] bool fail(const QString &why);
     // Passes over the groups up to the next group 0, which is left to read.
     [[nodiscard]] bool skipToNextZero();
@@ -133,13 +162,13 @@ private:
     [[nodiscard]] bool readLayout();
     // Reads entities into into up to the group 0 that ends them (ENDSEC,
     // ENDBLK), which is left to read.
-    [[nodiscard]] bool readEntities(std::vector<DxfEntity> *into, const char *end);
-    [[nodiscard]] bool readEntity(const QByteArray &name, std::vector<DxfEntity> *into);
+    [[nodiscard]] bool readEntities(DxfEntityList *into, const char *end);
+    [[nodiscard]] bool readEntity(std::string_view word, DxfEntityList *into);
     [[nodiscard]] bool readGeometry(DxfEntity &entity, const QByteArray &name);
     [[nodiscard]] bool readLwPolyline(DxfEntity &entity);
     [[nodiscard]] bool readPolyline(DxfEntity &entity);
     [[nodiscard]] bool readVertex(DxfPolyline &polyline);
-    [[nodiscard]] bool readFollowingAttributes(std::vector<DxfEntity> *into);
+    [[nodiscard]] bool readFollowingAttributes(DxfEntityList *into);
 
     // A name as the drawing stores it, its escaped characters written in
     // the drawing's encoding.
@@ -158,6 +187,7 @@ private:
     QHash<QByteArray, QByteArray> m_blockRecordNames; // by handle
     std::vector<QByteArray> m_layoutRecords;          // the block record handle of each layout
     QHash<QByteArray, quint32> m_otherIndex;
+    LastName m_lastLayer, m_lastLinetype;
 };
 
 bool DxfParser::fail(const QString &why)
@@ -166,10 +196,8 @@ bool DxfParser::fail(const QString &why)
     return false;
 }
 
-bool DxfParser::next()
+bool DxfParser::endedEarly()
 {
-    if (m_groups.next(&m_why))
-        return true;
     if (m_why.isEmpty())
         m_why = m_section.isEmpty()
                     ? QStringLiteral("it ends before its end of file: the drawing is cut short")
@@ -243,7 +271,7 @@ QByteArray DxfParser::unescaped(const QByteArray &text) const
 
 QByteArray DxfParser::nameOf(const DxfGroup &group) const
 {
-    return unescaped(group.text().trimmed());
+    return unescaped(group.wordText());
 }
 
 quint32 DxfParser::layerNamed(const QByteArray &name)
@@ -305,15 +333,15 @@ std::optional<DxfDrawing> DxfParser::parse(QString *error)
         const DxfGroup &group = m_groups.group();
         if (group.code == 999)
             continue;
-        if (group.code == 0 && group.text().trimmed() == "EOF")
+        if (group.code == 0 && group.is("EOF"))
             break;
-        if (group.code != 0 || group.text().trimmed() != "SECTION")
+        if (group.code != 0 || !group.is("SECTION"))
             return nothingBecause(error, QStringLiteral("%1: a section should begin there").arg(m_groups.where()));
         if (!next() || m_groups.group().code != 2)
             return nothingBecause(error, m_why.isEmpty() ? QStringLiteral("%1: the section has no name")
                                                                  .arg(m_groups.where())
                                                            : m_why);
-        m_section = m_groups.group().text().trimmed();
+        m_section = m_groups.group().wordText();
         bool read = true;
         if (m_section == "HEADER")
             read = readHeader();
@@ -325,7 +353,7 @@ std::optional<DxfDrawing> DxfParser::parse(QString *error)
             read = readEntities(nullptr, "ENDSEC");
         else if (m_section == "OBJECTS")
             read = readObjects();
-        while (read && next() && !(m_groups.group().code == 0 && m_groups.group().text().trimmed() == "ENDSEC"))
+        while (read && next() && !(m_groups.group().code == 0 && m_groups.group().is("ENDSEC")))
             ;
         if (!read || !m_why.isEmpty())
             return nothingBecause(error, m_why);
@@ -334,9 +362,7 @@ std::optional<DxfDrawing> DxfParser::parse(QString *error)
 
     for (size_t i = 0; i < m_drawing.layouts.size(); ++i)
         m_drawing.layouts[i].blockName = m_blockRecordNames.value(m_layoutRecords[i]);
-    m_drawing.lines.shrink_to_fit();
     m_drawing.vertices.shrink_to_fit();
-    m_drawing.modelEntities.shrink_to_fit();
     return std::move(m_drawing);
 }
 
@@ -350,9 +376,9 @@ bool DxfParser::readHeader()
             break;
         }
         if (group.code == 9)
-            variable = group.text().trimmed();
+            variable = group.wordText();
         else if (variable == "$ACADVER" && group.code == 1)
-            m_drawing.version = group.text().trimmed().toUpper();
+            m_drawing.version = group.wordText().toUpper();
         else if (variable == "$DWGCODEPAGE" && group.code == 3)
             m_codePage = group.text();
         else if (variable == "$INSBASE")
@@ -373,14 +399,14 @@ bool DxfParser::readTables()
 {
     while (next()) {
         const DxfGroup &group = m_groups.group();
-        if (group.code == 0 && group.text().trimmed() == "ENDSEC") {
+        if (group.code == 0 && group.is("ENDSEC")) {
             m_groups.unread();
             return true;
         }
-        if (group.code == 0 && group.text().trimmed() == "TABLE") {
+        if (group.code == 0 && group.is("TABLE")) {
             if (!next())
                 return false;
-            const QByteArray table = m_groups.group().code == 2 ? m_groups.group().text().trimmed() : QByteArray();
+            const QByteArray table = m_groups.group().code == 2 ? m_groups.group().wordText() : QByteArray();
             if (!skipToNextZero() || !readTable(table))
                 return false;
         }
@@ -392,7 +418,7 @@ bool DxfParser::readTable(const QByteArray &table)
 {
     while (next()) {
         const DxfGroup &group = m_groups.group();
-        const QByteArray entry = group.text().trimmed();
+        const QByteArray entry = group.wordText();
         if (group.code != 0)
             continue;
         if (entry == "ENDTAB")
@@ -470,8 +496,8 @@ bool DxfParser::readTextStyle()
         case 40: style.height = group.real; break;
         case 41: style.widthFactor = group.real; break;
         case 50: style.oblique = group.real; break;
-        case 3: style.font = group.text().trimmed(); break;
-        case 4: style.bigFont = group.text().trimmed(); break;
+        case 3: style.font = group.wordText(); break;
+        case 4: style.bigFont = group.wordText(); break;
         }
     });
     if (read) {
@@ -486,7 +512,7 @@ bool DxfParser::readBlockRecord()
     QByteArray handle, name;
     const bool read = eachGroup(nullptr, [&](const DxfGroup &group) {
         if (group.code == 5)
-            handle = group.text().trimmed().toUpper();
+            handle = group.wordText().toUpper();
         else if (group.code == 2)
             name = nameOf(group);
     });
@@ -501,7 +527,7 @@ bool DxfParser::readBlocks()
         const DxfGroup &group = m_groups.group();
         if (group.code != 0)
             continue;
-        const QByteArray name = group.text().trimmed();
+        const QByteArray name = group.wordText();
         if (name == "ENDSEC") {
             m_groups.unread();
             return true;
@@ -522,17 +548,16 @@ bool DxfParser::readBlocks()
             return false;
         // Read apart and moved in whole: the blocks its inserts name are
         // added to the list of blocks as they are met.
-        std::vector<DxfEntity> entities;
+        DxfEntityList entities;
         if (!readEntities(&entities, "ENDBLK") || !next())
             return false;
-        if (m_groups.group().text().trimmed() != "ENDBLK")
+        if (!m_groups.group().is("ENDBLK"))
             m_groups.unread();
         else if (!skipToNextZero())
             return false;
         DxfBlock &block = m_drawing.blocks[blockNamed(blockName)];
         block.base = base;
         block.entities = std::move(entities);
-        block.entities.shrink_to_fit();
         block.defined = true;
     }
     return false;
@@ -544,7 +569,7 @@ bool DxfParser::readObjects()
         const DxfGroup &group = m_groups.group();
         if (group.code != 0)
             continue;
-        const QByteArray name = group.text().trimmed();
+        const QByteArray name = group.wordText();
         if (name == "ENDSEC") {
             m_groups.unread();
             return true;
@@ -564,11 +589,11 @@ bool DxfParser::readLayout()
     QByteArray record;
     const bool read = eachGroup(nullptr, [&](const DxfGroup &group) {
         if (group.code == 100)
-            inLayout = group.text().trimmed() == "AcDbLayout";
+            inLayout = group.is("AcDbLayout");
         else if (inLayout && group.code == 1)
             layout.name = nameOf(group);
         else if (inLayout && group.code == 330)
-            record = group.text().trimmed().toUpper();
+            record = group.wordText().toUpper();
     });
     if (read && !layout.name.isEmpty()) {
         m_drawing.layouts.push_back(layout);
@@ -577,7 +602,7 @@ bool DxfParser::readLayout()
     return read;
 }
 
-bool DxfParser::readEntities(std::vector<DxfEntity> *into, const char *end)
+bool DxfParser::readEntities(DxfEntityList *into, const char *end)
 {
     while (next()) {
         const DxfGroup &group = m_groups.group();
@@ -588,12 +613,11 @@ bool DxfParser::readEntities(std::vector<DxfEntity> *into, const char *end)
                             .arg(m_groups.where())
                             .arg(group.code));
         }
-        const QByteArray name = group.text().trimmed();
-        if (name == end || name == "ENDSEC") {
+        if (group.is(end) || group.is("ENDSEC")) {
             m_groups.unread();
             return true;
         }
-        if (!readEntity(name, into))
+        if (!readEntity(group.word(), into))
             return false;
     }
     return false;
@@ -602,8 +626,14 @@ bool DxfParser::readEntities(std::vector<DxfEntity> *into, const char *end)
 bool DxfParser::takeCommon(DxfEntity &entity, const DxfGroup &group)
 {
     switch (group.code) {
-    case 8: entity.layer = layerNamed(nameOf(group)); return true;
-    case 6: entity.linetype = linetypeNamed(nameOf(group)); return true;
+    case 8: entity.layer = quint32(m_lastLayer.lookUp(group, [this](const DxfGroup &g) {
+                return qint64(layerNamed(nameOf(g)));
+            }));
+        return true;
+    case 6: entity.linetype = qint32(m_lastLinetype.lookUp(group, [this](const DxfGroup &g) {
+                return qint64(linetypeNamed(nameOf(g)));
+            }));
+        return true;
     case 62: entity.colour = qint16(qBound<qint64>(-256, group.integer, 256)); return true;
     case 420: entity.trueColour = qint32(group.integer & 0xffffff); return true;
     case 48:
@@ -626,10 +656,15 @@ bool DxfParser::takeCommon(DxfEntity &entity, const DxfGroup &group)
     return false;
 }
 
-bool DxfParser::readEntity(const QByteArray &name, std::vector<DxfEntity> *into)
+bool DxfParser::readEntity(std::string_view word, DxfEntityList *into)
 {
     DxfEntity entity;
-    entity.kind = kindNamed(name);
+    entity.kind = kindNamed(word);
+    // The name is kept for the kinds that need it, before the group that
+    // holds it is read past.
+    const QByteArray name = entity.kind == DxfKind::Polyline || entity.kind == DxfKind::Other
+                                ? QByteArray(word.data(), int(word.size()))
+                                : QByteArray();
     if (!readGeometry(entity, name))
         return false;
     // An extrusion along +Z, as most drawings write it, changes nothing.
@@ -640,7 +675,7 @@ bool DxfParser::readEntity(const QByteArray &name, std::vector<DxfEntity> *into)
             entity.extrusion = -1;
         }
     }
-    std::vector<DxfEntity> &list =
+    DxfEntityList &list =
         into ? *into : (entity.paperSpace ? m_drawing.paperEntities : m_drawing.modelEntities);
     list.push_back(entity);
     if (entity.kind == DxfKind::Insert)
@@ -648,21 +683,21 @@ bool DxfParser::readEntity(const QByteArray &name, std::vector<DxfEntity> *into)
     return true;
 }
 
-bool DxfParser::readFollowingAttributes(std::vector<DxfEntity> *into)
+bool DxfParser::readFollowingAttributes(DxfEntityList *into)
 {
     // An INSERT's attributes follow it, then a SEQEND; they stand where they
     // are written, in the space of the INSERT.
     while (next()) {
-        const QByteArray name = m_groups.group().text().trimmed();
-        if (m_groups.group().code != 0 || (name != "ATTRIB" && name != "SEQEND")) {
+        const DxfGroup &group = m_groups.group();
+        if (group.code != 0 || (!group.is("ATTRIB") && !group.is("SEQEND"))) {
             m_groups.unread();
             return true;
         }
-        if (name == "SEQEND")
+        if (group.is("SEQEND"))
             return skipToNextZero();
         DxfEntity attribute;
         attribute.kind = DxfKind::Attrib;
-        if (!readGeometry(attribute, name))
+        if (!readGeometry(attribute, QByteArray()))
             return false;
         into->push_back(attribute);
     }
@@ -935,9 +970,8 @@ bool DxfParser::readPolyline(DxfEntity &entity)
     polyline.firstFace = quint32(d.faces.size());
     while (next()) {
         const DxfGroup &group = m_groups.group();
-        const QByteArray name = group.text().trimmed();
-        if (group.code != 0 || name != "VERTEX") {
-            if (group.code == 0 && name == "SEQEND") {
+        if (group.code != 0 || !group.is("VERTEX")) {
+            if (group.code == 0 && group.is("SEQEND")) {
                 if (!skipToNextZero())
                     return false;
             } else {

@@ -39,7 +39,7 @@ public:
 
     // What the entities draw and how deep their inserts nest; none, with
     // why in *error, past a bound.
-    [[nodiscard]] bool measure(const std::vector<DxfEntity> &entities, double *drawn, int *height, QString *error)
+    [[nodiscard]] bool measure(const DxfEntityList &entities, double *drawn, int *height, QString *error)
     {
         *drawn = 0;
         *height = 0;
@@ -97,11 +97,7 @@ private:
 class DxfParsedDrawing : public ParsedDrawing
 {
 public:
-    DxfParsedDrawing(DxfDrawing drawing, const ImportOptions &options) : m_drawing(std::move(drawing))
-    {
-        m_settings.view = options.window;
-        m_settings.screen = options.size;
-    }
+    explicit DxfParsedDrawing(DxfDrawing drawing) : m_drawing(std::move(drawing)) {}
 
     [[nodiscard]] bool chooseLayout(const QString &name, QString *error);
     void chooseLayers(const QString &pattern);
@@ -117,10 +113,8 @@ private:
     const DxfBlock *blockNamed(const QByteArray &name) const;
 
     DxfDrawing m_drawing;
-    std::vector<const std::vector<DxfEntity> *> m_lists;
-    // The view is learned on the first walk when no window is asked for
-    // (see drawInfiniteLine), hence mutable.
-    mutable DxfDrawSettings m_settings;
+    std::vector<const DxfEntityList *> m_lists;
+    DxfDrawSettings m_settings;
 };
 
 const DxfBlock *DxfParsedDrawing::blockNamed(const QByteArray &name) const
@@ -172,7 +166,7 @@ bool DxfParsedDrawing::checkBounds(QString *error) const
 {
     InsertBounds bounds(m_drawing);
     double total = 0;
-    for (const std::vector<DxfEntity> *list : m_lists) {
+    for (const DxfEntityList *list : m_lists) {
         double drawn = 0;
         int height = 0;
         if (!bounds.measure(*list, &drawn, &height, error))
@@ -182,43 +176,9 @@ bool DxfParsedDrawing::checkBounds(QString *error) const
     return total <= kMaxDrawnEntities || InsertBounds::tooMany(error);
 }
 
-// Passes everything on, and keeps the extents of it.
-class ExtentsTee : public DrawingSink
-{
-public:
-    ExtentsTee(DrawingSink &sink, ExtentsSink &extents) : m_sink(sink), m_extents(extents) {}
-    void stroke(const QPolygonF &points, bool closed, int colour) override
-    {
-        m_sink.stroke(points, closed, colour);
-        m_extents.stroke(points, closed, colour);
-    }
-    void dot(QPointF point, int colour) override
-    {
-        m_sink.dot(point, colour);
-        m_extents.dot(point, colour);
-    }
-    void fill(const std::vector<QPolygonF> &rings, FillRule rule, int colour) override
-    {
-        m_sink.fill(rings, rule, colour);
-        m_extents.fill(rings, rule, colour);
-    }
-
-private:
-    DrawingSink &m_sink;
-    ExtentsSink &m_extents;
-};
-
 void DxfParsedDrawing::draw(const DrawPass &pass) const
 {
-    if (pass.tally || m_settings.view) {
-        drawDxfEntities(m_drawing, m_lists, m_settings, pass);
-        return;
-    }
-    ExtentsSink seen;
-    ExtentsTee tee(pass.sink, seen);
-    drawDxfEntities(m_drawing, m_lists, m_settings, {tee, pass.tally, pass.tolerance});
-    if (!seen.isEmpty())
-        m_settings.view = seen.extents();
+    drawDxfEntities(m_drawing, m_lists, m_settings, pass);
 }
 
 } // namespace
@@ -229,7 +189,7 @@ std::unique_ptr<ParsedDrawing> readDxf(const QByteArray &bytes, DrawingKind kind
     std::optional<DxfDrawing> drawing = parseDxf(bytes, kind, error);
     if (!drawing)
         return nullptr;
-    auto parsed = std::make_unique<DxfParsedDrawing>(std::move(*drawing), options);
+    auto parsed = std::make_unique<DxfParsedDrawing>(std::move(*drawing));
     if (!parsed->chooseLayout(options.layout, error) || !parsed->checkBounds(error))
         return nullptr;
     parsed->chooseLayers(options.layers);
