@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -52,10 +54,12 @@ int threadsFor(int jobs, int drawings)
     return std::max(1, std::min(jobs > 0 ? jobs : cores, drawings));
 }
 
-} // namespace
-
-std::vector<DrawingImport> importDrawings(const QStringList &paths, const ImportOptions &options, int jobs,
-                                          const ImportProgress &progress)
+// Makes a slide of each drawing on as many threads as jobs asks, handing
+// each outcome to finish on the thread that made it, then to progress on the
+// calling thread.
+std::vector<DrawingImport> importEach(const QStringList &paths, const ImportOptions &options, int jobs,
+                                      const ImportProgress &progress,
+                                      const std::function<void(size_t, DrawingImport &)> &finish)
 {
     const int total = paths.size();
     std::vector<DrawingImport> outcomes(static_cast<size_t>(total));
@@ -66,6 +70,8 @@ std::vector<DrawingImport> importDrawings(const QStringList &paths, const Import
             DrawingImport &outcome = outcomes[size_t(index)];
             outcome.path = paths.at(index);
             outcome.imported = importDrawingFile(outcome.path, options, &outcome.error);
+            if (finish)
+                finish(size_t(index), outcome);
             finished.put(index);
         }
     };
@@ -83,6 +89,14 @@ std::vector<DrawingImport> importDrawings(const QStringList &paths, const Import
     for (std::thread &worker : workers)
         worker.join();
     return outcomes;
+}
+
+} // namespace
+
+std::vector<DrawingImport> importDrawings(const QStringList &paths, const ImportOptions &options, int jobs,
+                                          const ImportProgress &progress)
+{
+    return importEach(paths, options, jobs, progress, {});
 }
 
 namespace {
@@ -106,27 +120,45 @@ std::optional<std::vector<DrawingImport>> importDrawingsIntoLibrary(const QStrin
                                                                     ExistingName existing, int jobs,
                                                                     const ImportProgress &progress, QString *error)
 {
-    std::vector<DrawingImport> outcomes = importDrawings(paths, options, jobs, progress);
-    // Each slide is written under its drawing's own name, in a folder of its
-    // own, so that the library's rules on names (and on two names alike)
-    // are the build's and the change's, not decided here.
+    // Each slide is written under its drawing's own name, so that the
+    // library's rules on names (and on two names alike) are the build's and
+    // the change's, not decided here; a name met before goes into a folder
+    // of its own. The slides are written as they are made, on the threads
+    // that make them.
     QTemporaryDir slides;
     if (!slides.isValid())
         return nothingBecause(error, QStringLiteral("no folder can be made for the slides: %1").arg(slides.errorString()));
+    QStringList slideFiles;
+    QSet<QString> used;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths.at(i)).completeBaseName() + QStringLiteral(".sld");
+        const QString folder = used.contains(name) ? slides.filePath(QString::number(i)) : slides.path();
+        used.insert(name);
+        if (!QDir().mkpath(folder))
+            return nothingBecause(error, QStringLiteral("no folder can be made for the slides: %1").arg(folder));
+        slideFiles << folder + QLatin1Char('/') + name;
+    }
+    std::vector<QString> writeFailures(size_t(paths.size()));
+    const auto writeSlide = [&](size_t index, const DrawingImport &outcome) {
+        if (!outcome.imported)
+            return;
+        QFile out(slideFiles.at(int(index)));
+        if (!out.open(QIODevice::WriteOnly) || out.write(outcome.imported->slide) != outcome.imported->slide.size()
+            || !out.flush())
+            writeFailures[index] = QStringLiteral("the slide of %1 cannot be written to %2: %3")
+                                       .arg(outcome.path, out.fileName(), out.errorString());
+    };
+    std::vector<DrawingImport> outcomes = importEach(paths, options, jobs, progress, writeSlide);
+
     QStringList files, drawings;
     std::vector<NewLibraryEntry> entries;
     for (size_t i = 0; i < outcomes.size(); ++i) {
         const DrawingImport &outcome = outcomes[i];
         if (!outcome.imported)
             continue;
-        const QString folder = slides.filePath(QString::number(i));
-        const QString file = folder + QLatin1Char('/') + QFileInfo(outcome.path).completeBaseName()
-                             + QStringLiteral(".sld");
-        QFile out(file);
-        if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly)
-            || out.write(outcome.imported->slide) != outcome.imported->slide.size() || !out.flush())
-            return nothingBecause(error, QStringLiteral("the slide of %1 cannot be written to %2: %3")
-                                             .arg(outcome.path, file, out.errorString()));
+        if (!writeFailures[i].isEmpty())
+            return nothingBecause(error, writeFailures[i]);
+        const QString &file = slideFiles.at(int(i));
         files << file;
         drawings << outcome.path;
         QString why;

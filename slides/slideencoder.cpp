@@ -254,26 +254,42 @@ public:
             }
         }
         m_heights.assign(heights.begin(), heights.end());
+        m_byStart.resize(m_edges.size());
+        for (size_t i = 0; i < m_edges.size(); ++i)
+            m_byStart[i] = int(i);
+        std::stable_sort(m_byStart.begin(), m_byStart.end(),
+                         [&](int a, int b) { return m_edges[size_t(a)].y0 < m_edges[size_t(b)].y0; });
     }
 
     std::vector<QPolygonF> pieces()
     {
-        for (size_t i = 0; i + 1 < m_heights.size(); ++i)
-            band(m_heights[i], m_heights[i + 1]);
+        // Every vertex's height is a band's edge, so an edge spans a band
+        // whole or not at all: the edges that do are kept as the bands go
+        // up, each taken in at its start and let go past its end.
+        std::vector<int> active;
+        size_t next = 0;
+        for (size_t i = 0; i + 1 < m_heights.size(); ++i) {
+            const double low = m_heights[i], high = m_heights[i + 1];
+            active.erase(std::remove_if(active.begin(), active.end(),
+                                        [&](int edge) { return m_edges[size_t(edge)].y1 < high; }),
+                         active.end());
+            while (next < m_byStart.size() && m_edges[size_t(m_byStart[next])].y0 <= low)
+                active.push_back(m_byStart[next++]);
+            // In the order of the edges, as the slices below take them.
+            std::sort(active.begin(), active.end());
+            band(active, low, high);
+        }
         closeAll();
         return std::move(m_done);
     }
 
 private:
-    void band(double low, double high)
+    void band(const std::vector<int> &active, double low, double high)
     {
-        std::vector<int> active;
-        for (int i = 0; i < int(m_edges.size()); ++i)
-            if (m_edges[size_t(i)].y0 <= low && m_edges[size_t(i)].y1 >= high)
-                active.push_back(i);
         // Edges that cross inside the band split it where they cross, so that
         // within each part their order holds from bottom to top.
-        std::set<double> crossings;
+        std::vector<double> &crossings = m_crossings;
+        crossings.clear();
         for (size_t i = 0; i < active.size(); ++i) {
             for (size_t j = i + 1; j < active.size(); ++j) {
                 const Edge &a = m_edges[size_t(active[i])], &b = m_edges[size_t(active[j])];
@@ -281,10 +297,12 @@ private:
                 if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
                     const double y = low + (high - low) * d0 / (d0 - d1);
                     if (y > low && y < high)
-                        crossings.insert(y);
+                        crossings.push_back(y);
                 }
             }
         }
+        std::sort(crossings.begin(), crossings.end());
+        crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
         double from = low;
         for (const double y : crossings) {
             slice(active, from, y);
@@ -386,6 +404,8 @@ private:
     int m_maxVertices;
     std::vector<Edge> m_edges;
     std::vector<double> m_heights;
+    std::vector<int> m_byStart; // the edges in the order of their lower ends
+    std::vector<double> m_crossings;
     std::vector<OpenPiece> m_open;
     std::vector<QPolygonF> m_done;
 };

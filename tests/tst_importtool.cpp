@@ -139,16 +139,18 @@ TEST_F(Import, ALibraryIsNotTouchedWhenNoDrawingCanBeMadeOrTwoTakeOneName)
     EXPECT_EQ(why, QStringLiteral("none of the drawings could be made"));
     EXPECT_FALSE(QFileInfo::exists(library));
 
-    // pump.svg and PUMP.dxf would both be PUMP: the build refuses, and names
-    // the drawings, not the slides it was given.
+    // pump.svg and PUMP.svg (or another pump.svg) would both be PUMP: the
+    // build refuses, and names the drawings, not the slides it was given.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("other")));
     const QString first = write(QStringLiteral("pump.svg"), kLine);
-    const QString second = write(QStringLiteral("other/PUMP.svg"), kSquare);
-    EXPECT_FALSE(lv::importDrawingsIntoLibrary(library, {first, second}, lv::ImportOptions(), locale,
-                                               lv::ExistingName::Refused, 1, lv::ImportProgress(), &why));
-    EXPECT_TRUE(why.contains(first) || why.contains(second)) << why.toStdString();
-    EXPECT_FALSE(why.contains(QStringLiteral(".sld"))) << why.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(library));
+    for (const QString &other : {QStringLiteral("other/PUMP.svg"), QStringLiteral("other/pump.svg")}) {
+        const QString second = write(other, kSquare);
+        EXPECT_FALSE(lv::importDrawingsIntoLibrary(library, {first, second}, lv::ImportOptions(), locale,
+                                                   lv::ExistingName::Refused, 1, lv::ImportProgress(), &why));
+        EXPECT_TRUE(why.contains(first) || why.contains(second)) << why.toStdString();
+        EXPECT_FALSE(why.contains(QStringLiteral(".sld"))) << why.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(library));
+    }
 }
 
 // ---------------------------------------------------------------------------
