@@ -127,6 +127,8 @@ constexpr FidelityRow kDxfRows[] = {
     {"hatch_pattern_AC1027"},
     {"hatch_pattern_AC1032"},
     {"hatch_gradient_AC1032"},
+    {"spline_AC1032"},
+    {"spline_AC1032_binary"},
     // The DXF import test's own drawings, files named with hyphens.
     {"line_circle_r12"},
     {"line_circle_r12_binary"},
@@ -159,10 +161,6 @@ constexpr FidelityRow kDxfRowsAwaitingTheReader[] = {
     {"text_AC1009"},
     {"text_AC1032"},
     {"text_AC1032_binary"},
-    // The spline through fit points alone runs up to six pixels from
-    // ezdxf's, which interpolates them as CAD programs do.
-    {"spline_AC1032"},
-    {"spline_AC1032_binary"},
     // The wipeout's frame is drawn although the drawing's WIPEOUTFRAME
     // variable is 0, and what it covers is not hidden (its note is TEXT).
     {"wipeout_AC1032"},

@@ -286,6 +286,23 @@ TEST(DxfImport, CurvesAndFills)
     EXPECT_EQ(picture.litAlongY(70, 43, 47), 5);        // the polyline 4 wide
 }
 
+TEST(DxfImport, SplinesThroughFitPointsBendAsInterpolatedCubics)
+{
+    // An arch through 10,10, 50,40 and 90,10: the curve goes through each
+    // point and bows out past the lines between them.
+    const QByteArray arch = "0 SPLINE; 70 8; 71 3; 74 3; 11 10; 21 10; 11 50; 21 40; 11 90; 21 10";
+    const Picture picture(imported(entities(arch)).slide);
+    for (const QPoint &fit : {QPoint(10, 10), QPoint(50, 40), QPoint(90, 10)})
+        EXPECT_TRUE(picture.litAlongXY(fit.x() - 1, fit.y() - 1, fit.x() + 1, fit.y() + 1) > 0) << fit.x() << "," << fit.y();
+    EXPECT_EQ(picture.litAlongY(30, 10, 26), 0); // the chord from 10,10 to 50,40 is at 25 there
+    EXPECT_GT(picture.litAlongY(30, 27, 45), 0);
+    // A start direction given straight down makes it dip below its first
+    // point before it rises.
+    const Picture dipping(imported(entities(arch + "; 12 0; 22 -1; 32 0")).slide);
+    EXPECT_GT(dipping.litAlongXY(11, 0, 20, 8), 0);
+    EXPECT_EQ(picture.litAlongXY(11, 0, 20, 8), 0);
+}
+
 TEST(DxfImport, AnglesOfAnySizeTurnAsTheirRemainders)
 {
     const QByteArray half = imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 0; 51 180")).slide;

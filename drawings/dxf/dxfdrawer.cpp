@@ -10,6 +10,7 @@
 #include "drawings/palettematch_p.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -925,9 +926,162 @@ void DxfPainter::drawSpline(const DxfEntity &entity, const Affine &toWorld, cons
 
 } // namespace
 
+namespace {
+
+// The B-spline basis functions of degree p not zero at u, in the span
+// knots[span] <= u < knots[span + 1]: N[span - p] .. N[span] (The NURBS
+// Book, A2.2).
+std::vector<double> basisAt(const std::vector<double> &knots, int span, int p, double u)
+{
+    std::vector<double> n(size_t(p + 1), 0.0), left(size_t(p + 1)), right(size_t(p + 1));
+    n[0] = 1;
+    for (int j = 1; j <= p; ++j) {
+        left[size_t(j)] = u - knots[size_t(span + 1 - j)];
+        right[size_t(j)] = knots[size_t(span + j)] - u;
+        double saved = 0;
+        for (int r = 0; r < j; ++r) {
+            const double denominator = right[size_t(r + 1)] + left[size_t(j - r)];
+            const double share = denominator != 0 ? n[size_t(r)] / denominator : 0;
+            n[size_t(r)] = saved + right[size_t(r + 1)] * share;
+            saved = left[size_t(j - r)] * share;
+        }
+        n[size_t(j)] = saved;
+    }
+    return n;
+}
+
+// The direction of the curve at the first or the last of points, as the
+// five points around it give it (Akima): the differences before and after
+// the point weighed by how much the curve turns on the other side.
+DxfPoint estimatedTangent(const std::vector<DxfPoint> &points, bool atStart)
+{
+    const size_t n = points.size();
+    if (n < 3)
+        return points[n - 1] - points[0];
+    // q[1 .. n-1] are the differences between neighbours; two more are made
+    // up past each end by carrying them on straight.
+    std::vector<DxfPoint> q(n + 3);
+    for (size_t k = 1; k < n; ++k)
+        q[k + 1] = points[k] - points[k - 1];
+    q[1] = q[2] * 2 - q[3];
+    q[0] = q[1] * 2 - q[2];
+    q[n + 1] = q[n] * 2 - q[n - 1];
+    q[n + 2] = q[n + 1] * 2 - q[n];
+    // Shifted by one: the tangent at point k weighs q[k + 1] and q[k + 2].
+    const size_t k = atStart ? 0 : n - 1;
+    const double before = length(cross(q[k], q[k + 1])), after = length(cross(q[k + 2], q[k + 3]));
+    const double alpha = before + after > 0 ? before / (before + after) : 0.5;
+    return q[k + 1] * (1 - alpha) + q[k + 2] * alpha;
+}
+
+// The cubic through a spline's fit points as CAD programs make it: global
+// interpolation with its end directions as derivatives, parameters by chord
+// length, and the knots those parameters give (The NURBS Book, 9.2.2). None
+// when the points do not make one (fewer than two apart, or an equation
+// that cannot be solved).
+std::optional<DxfSpline> interpolated(const DxfSpline &spline)
+{
+    std::vector<DxfPoint> points;
+    for (const DxfPoint &p : spline.fits)
+        if (points.empty() || length(p - points.back()) > 0)
+            points.push_back(p);
+    if (points.size() < 2)
+        return std::nullopt;
+    const int n = int(points.size()) - 1;
+    std::vector<double> t(size_t(n + 1), 0.0);
+    double total = 0;
+    for (int k = 1; k <= n; ++k)
+        t[size_t(k)] = total += length(points[size_t(k)] - points[size_t(k - 1)]);
+    if (!(total > 0) || !std::isfinite(total))
+        return std::nullopt;
+    for (double &value : t)
+        value /= total;
+    t[size_t(n)] = 1;
+
+    // The directions given, or estimated, as derivatives as long as the
+    // curve's chords together.
+    const auto derivative = [&](const std::optional<DxfPoint> &given, bool atStart) {
+        DxfPoint direction = given && length(*given) > 0 ? *given : estimatedTangent(points, atStart);
+        return length(direction) > 0 ? unit(direction) * total : points[size_t(n)] - points[0];
+    };
+    const DxfPoint start = derivative(spline.startTangent, true), end = derivative(spline.endTangent, false);
+
+    constexpr int p = 3;
+    const int m = n + 3; // control points
+    DxfSpline fitted;
+    fitted.degree = p;
+    fitted.knots.assign(p + 1, 0.0);
+    for (int k = 1; k < n; ++k)
+        fitted.knots.push_back(t[size_t(k)]);
+    fitted.knots.insert(fitted.knots.end(), p + 1, 1.0);
+    const std::vector<double> &knots = fitted.knots;
+
+    // Row r of the system holds columns r - kBelow .. r + kAbove: a fit
+    // point's basis functions, or a derivative's two control points.
+    constexpr int kBelow = 2, kAbove = 3, kWidth = kBelow + kAbove + 1;
+    std::vector<std::array<double, kWidth>> a(size_t(m), std::array<double, kWidth>{});
+    std::vector<DxfPoint> b(static_cast<size_t>(m));
+    const auto at = [&](int row, int column) -> double & { return a[size_t(row)][size_t(column - row + kBelow)]; };
+    std::vector<int> pointRows;
+    for (int k = 0; k <= n; ++k)
+        pointRows.push_back(k == 0 ? 0 : k == n ? m - 1 : k + 1);
+    for (int k = 0; k <= n; ++k) {
+        const int row = pointRows[size_t(k)];
+        int span = std::min(k + p, m - 1);
+        while (span > p && knots[size_t(span)] > t[size_t(k)])
+            --span;
+        const std::vector<double> basis = basisAt(knots, span, p, t[size_t(k)]);
+        for (int j = 0; j <= p; ++j) {
+            const int column = span - p + j;
+            if (basis[size_t(j)] == 0)
+                continue;
+            if (column < row - kBelow || column > row + kAbove)
+                return std::nullopt;
+            at(row, column) = basis[size_t(j)];
+        }
+        b[size_t(row)] = points[size_t(k)];
+    }
+    at(1, 0) = -1, at(1, 1) = 1;
+    b[1] = start * (knots[p + 1] / p);
+    at(m - 2, m - 2) = -1, at(m - 2, m - 1) = 1;
+    b[size_t(m - 2)] = end * ((1 - knots[knots.size() - p - 2]) / p);
+
+    // Gaussian elimination within the band, then back substitution.
+    for (int j = 0; j < m; ++j) {
+        const double pivot = at(j, j);
+        if (!(std::abs(pivot) > 1e-12))
+            return std::nullopt;
+        for (int i = j + 1; i <= std::min(m - 1, j + kBelow); ++i) {
+            const double factor = at(i, j) / pivot;
+            if (factor == 0)
+                continue;
+            for (int c = j; c <= std::min(m - 1, j + kAbove); ++c)
+                at(i, c) -= factor * at(j, c);
+            b[size_t(i)] = b[size_t(i)] - b[size_t(j)] * factor;
+        }
+    }
+    fitted.controls.assign(size_t(m), DxfPoint{});
+    for (int j = m - 1; j >= 0; --j) {
+        DxfPoint sum = b[size_t(j)];
+        for (int c = j + 1; c <= std::min(m - 1, j + kAbove); ++c)
+            sum = sum - fitted.controls[size_t(c)] * at(j, c);
+        fitted.controls[size_t(j)] = sum * (1 / at(j, j));
+    }
+    return fitted;
+}
+
+} // namespace
+
 std::vector<DxfPoint> splinePoints(const DxfSpline &spline, double tolerance)
 {
-    const std::vector<DxfPoint> &given = spline.controls.empty() ? spline.fits : spline.controls;
+    if (spline.controls.empty()) {
+        if (const std::optional<DxfSpline> fitted = interpolated(spline))
+            return splinePoints(*fitted, tolerance);
+        // Points no cubic can be made through are drawn as the lines
+        // between them.
+        return spline.fits.size() >= 2 ? spline.fits : std::vector<DxfPoint>();
+    }
+    const std::vector<DxfPoint> &given = spline.controls;
     if (given.size() < 2)
         return {};
     if (!(tolerance > 0)) {
@@ -935,26 +1089,6 @@ std::vector<DxfPoint> splinePoints(const DxfSpline &spline, double tolerance)
         for (size_t i = 1; i < given.size(); ++i)
             size += length(given[i] - given[i - 1]);
         tolerance = std::max(size * kExtentsTolerance, 1e-12);
-    }
-    if (spline.controls.empty()) {
-        // Only fit points: a Catmull-Rom curve through them, which passes
-        // through the same points as the CAD program's own fitted cubic and
-        // bends between them near enough alike for a slide.
-        const std::vector<DxfPoint> &p = spline.fits;
-        const int last = int(p.size()) - 1;
-        const auto curve = [&](double t) {
-            const int i = std::clamp(int(std::floor(t)), 0, last - 1);
-            const double u = t - i;
-            const DxfPoint p0 = p[size_t(std::max(i - 1, 0))], p1 = p[size_t(i)], p2 = p[size_t(i + 1)],
-                           p3 = p[size_t(std::min(i + 2, last))];
-            const double u2 = u * u, u3 = u2 * u;
-            return (p1 * 2 + (p2 - p0) * u + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * u2 + (p1 * 3 - p0 - p2 * 3 + p3) * u3)
-                   * 0.5;
-        };
-        std::vector<double> breaks;
-        for (int i = 0; i <= last; ++i)
-            breaks.push_back(i);
-        return curvePoints(curve, breaks, tolerance);
     }
 
     const std::vector<DxfPoint> &controls = spline.controls;

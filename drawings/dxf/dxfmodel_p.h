@@ -170,6 +170,8 @@ struct DxfSpline {
     int flags = 0;
     std::vector<double> knots, weights;
     std::vector<DxfPoint> controls, fits;
+    // Of a curve through fit points: its directions at its ends, where given.
+    std::optional<DxfPoint> startTangent, endTangent;
 };
 
 // TEXT, MTEXT, ATTRIB, ATTDEF as their groups give them (dxftext.cpp lays

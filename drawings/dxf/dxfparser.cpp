@@ -813,6 +813,11 @@ bool DxfParser::readGeometry(DxfEntity &entity, const QByteArray &name)
     }
     case DxfKind::Spline: {
         DxfSpline spline;
+        const auto given = [](std::optional<DxfPoint> &point) -> DxfPoint & {
+            if (!point)
+                point.emplace();
+            return *point;
+        };
         const bool read = eachGroup(&entity, [&](const DxfGroup &g) {
             switch (g.code) {
             case 70: spline.flags = int(g.integer); break;
@@ -821,6 +826,12 @@ bool DxfParser::readGeometry(DxfEntity &entity, const QByteArray &name)
             case 41: spline.weights.push_back(g.real); break;
             case 10: spline.controls.push_back({g.real, 0, 0}); break;
             case 11: spline.fits.push_back({g.real, 0, 0}); break;
+            case 12:
+            case 22:
+            case 32: takeCoordinate(given(spline.startTangent), g, 12); break;
+            case 13:
+            case 23:
+            case 33: takeCoordinate(given(spline.endTangent), g, 13); break;
             default:
                 if (!spline.controls.empty() && takeCoordinate(spline.controls.back(), g, 10))
                     break;
