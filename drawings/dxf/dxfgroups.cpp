@@ -236,6 +236,8 @@ bool DxfGroupReader::quickText()
     if (p == end || *p != '\n')
         return false;
     const char *value = ++p;
+    if (value == end)
+        return false; // the value is missing: said by the full reading
 
     const Storage storage = storageOf(code);
     const bool numeric = storage != Storage::String && storage != Storage::Chunk;
@@ -307,8 +309,11 @@ bool DxfGroupReader::nextTextChecked(QString *error)
         return false;
     m_groupStart = m_line;
     const std::string_view codeText = trimmed(start, size);
+    // A last line without its end that does not read is where a drawing was
+    // cut, mostly: said so, rather than that what is left is not a number.
     if (!parseCode(codeText, &m_group.code))
-        return failBecause(error, QStringLiteral("%1: group code \"%2\" is not a number").arg(where(), shown(codeText)));
+        return endsCut() ? failBecause(error, QStringLiteral("%1: the drawing is cut short inside a group code").arg(where()))
+                       : failBecause(error, QStringLiteral("%1: group code \"%2\" is not a number").arg(where(), shown(codeText)));
     if (m_group.code < 0 || m_group.code > kMaxGroupCode)
         return failBecause(error,
                            QStringLiteral("%1: group code %2 is not one DXF has").arg(where()).arg(m_group.code));
@@ -323,11 +328,16 @@ bool DxfGroupReader::nextTextChecked(QString *error)
     double value = 0;
     // An integer written as a real (some programs write 70 as "1.0") is
     // taken as the whole number it stands for.
-    if (!parseReal(text, &value))
+    if (!parseReal(text, &value)) {
+        if (endsCut())
+            return failBecause(error, QStringLiteral("line %1: the drawing is cut short inside the value of group code %2")
+                                          .arg(m_line)
+                                          .arg(m_group.code));
         return failBecause(error, QStringLiteral("line %1: \"%2\" is not a number, as group code %3 needs")
                                       .arg(m_line)
                                       .arg(shown(text))
                                       .arg(m_group.code));
+    }
     if (!std::isfinite(value))
         return failBecause(error, QStringLiteral("line %1: group code %2 holds \"%3\", which is not a finite number")
                                       .arg(m_line)

@@ -58,6 +58,9 @@ public:
     // Makes next() answer the group just read once more.
     void unread() { m_unread = true; }
     bool atEnd() const { return m_position >= m_bytes.size(); }
+    // Whether the group just read ends the text form without its line end:
+    // where a value that does not read was most likely cut.
+    bool endsCut() const { return !m_binary && atEnd() && !m_bytes.endsWith('\n'); }
     const DxfGroup &group() const { return m_group; }
     // Where the group just read begins: "line N" or "byte N".
     QString where() const;

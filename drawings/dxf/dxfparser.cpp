@@ -336,7 +336,9 @@ std::optional<DxfDrawing> DxfParser::parse(QString *error)
         if (group.code == 0 && group.is("EOF"))
             break;
         if (group.code != 0 || !group.is("SECTION"))
-            return nothingBecause(error, QStringLiteral("%1: a section should begin there").arg(m_groups.where()));
+            return nothingBecause(error, m_groups.endsCut()
+                                             ? QStringLiteral("%1: the drawing is cut short").arg(m_groups.where())
+                                             : QStringLiteral("%1: a section should begin there").arg(m_groups.where()));
         if (!next() || m_groups.group().code != 2)
             return nothingBecause(error, m_why.isEmpty() ? QStringLiteral("%1: the section has no name")
                                                                  .arg(m_groups.where())
