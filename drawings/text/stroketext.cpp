@@ -58,6 +58,22 @@ int greekIndex(char32_t c)
     return -1;
 }
 
+// Cyrillic in cyrillic.jhf (the complex Cyrillic, the only one the Hershey
+// fonts have) stands on the places of the ASCII characters, mostly of the
+// Latin letters that sound alike. Its capital Й is an И and its small э the
+// capital Э, so those two are left to the installed fonts, as Ё and ё are.
+int cyrillicIndex(char32_t c)
+{
+    // By Unicode from А (U+0410) to я (U+044F): the ASCII character whose
+    // place the letter takes.
+    static const char kPlaces[] = "ABVGD[HZI\0KLMNOPRSTYFX`JQW]$_CU^"
+                                  "abvgd{hzieklmnoprstyfx%jqw|&~\0u}";
+    if (c < 0x410 || c > 0x44f)
+        return -1;
+    const char place = kPlaces[c - 0x410];
+    return place == '\0' ? -1 : place - kFirstCharacter;
+}
+
 StrokeGlyph fromHershey(const HersheyGlyph &h)
 {
     StrokeGlyph glyph;
@@ -78,6 +94,7 @@ public:
     {
         m_latin = loadFont("rowmans.jhf");
         m_greek = loadFont("greeks.jhf");
+        m_cyrillic = loadFont("cyrillic.jhf");
     }
 
     bool hasHershey(char32_t c) const { return hersheyGlyph(c) != nullptr; }
@@ -106,6 +123,9 @@ private:
         const int greek = greekIndex(c);
         if (greek >= 0 && m_greek && greek < m_greek->glyphCount())
             return &m_greek->glyph(greek);
+        const int cyrillic = cyrillicIndex(c);
+        if (cyrillic >= 0 && m_cyrillic && cyrillic < m_cyrillic->glyphCount())
+            return &m_cyrillic->glyph(cyrillic);
         return nullptr;
     }
 
@@ -163,7 +183,7 @@ private:
         return nullptr;
     }
 
-    std::optional<HersheyFont> m_latin, m_greek;
+    std::optional<HersheyFont> m_latin, m_greek, m_cyrillic;
     std::vector<QRawFont> m_fonts;
     QHash<char32_t, StrokeGlyph> m_glyphs;
 };

@@ -1,7 +1,7 @@
 // Text drawn as strokes, the way CAD programs draw their line fonts: each
-// character a glyph of the Hershey simplex fonts (Latin, Greek), and every
-// character they lack the outline of an installed font's glyph, drawn as
-// closed lines. A StrokeLine lays runs of characters along one baseline, in
+// character a glyph of the Hershey fonts (Latin and Greek simplex, Cyrillic
+// complex), and every character they lack the outline of an installed
+// font's glyph, drawn as closed lines. A StrokeLine lays runs of characters along one baseline, in
 // units where a run's height is its capitals' height.
 #ifndef LV_STROKETEXT_P_H
 #define LV_STROKETEXT_P_H
