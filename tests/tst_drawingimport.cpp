@@ -409,4 +409,18 @@ TEST(Compressed, ACompressedDocumentDrawsAsThePlainOne)
     EXPECT_EQ(fromCompressed.report.kind, lv::DrawingKind::CompressedSvg);
 }
 
+TEST(Compressed, ADocumentInflatingPastAnyDrawingIsRefused)
+{
+    // 300 MB of one byte, a third of a megabyte compressed.
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("head -c 300000000 /dev/zero | gzip -9 -n -c")});
+    ASSERT_TRUE(gzip.waitForFinished(60000));
+    const QByteArray compressed = gzip.readAllStandardOutput();
+    ASSERT_TRUE(compressed.startsWith("\x1f\x8b"));
+    ASSERT_LT(compressed.size(), 1 << 20);
+    QString why;
+    EXPECT_EQ(importBytes(compressed, lv::ImportOptions(), &why), std::nullopt);
+    EXPECT_EQ(why, QStringLiteral("it inflates to more than 268435456 bytes"));
+}
+
 } // namespace

@@ -622,6 +622,29 @@ const QByteArray kFrameWithHole = "91 2;"
                                   "92 3; 72 0; 73 1; 93 4; 10 20; 20 10; 10 80; 20 10; 10 80; 20 40; 10 20; 20 40;"
                                   "92 16; 93 1; 72 2; 10 50; 20 25; 40 8; 50 0; 51 360; 73 1";
 
+TEST(DxfImport, HatchesGoWhereTheirExtrusionAndInsertsPutThem)
+{
+    // A filled square from 10,10 to 30,20: seen from below it lies at -10
+    // to -30; in a block inserted at 60,5 turned a quarter and doubled, its
+    // corner 10,10 lands at 40,25 and it covers 20 to 40 across, 25 to 65 up
+    // (the window shows to 50).
+    const QByteArray square = hatch(kSolid, "91 1; 92 3; 72 0; 73 1; 93 4; 10 10; 20 10; 10 30; 20 10; 10 30; 20 20; "
+                                            "10 10; 20 20",
+                                    0);
+    lv::ImportOptions options = unitView();
+    options.window = QRectF(-50, 0, 100, 50);
+    const Picture mirrored(imported(entities(square + "; 210 0; 220 0; 230 -1"), options).slide);
+    EXPECT_TRUE(mirrored.lit(50 - 20, 15)); // x -20
+    EXPECT_FALSE(mirrored.lit(50 + 20, 15));
+    const Picture placed(
+        imported(drawing("", "", "0 BLOCK; 2 SQ; 10 0; 20 0; " + square + "; 0 ENDBLK",
+                         "0 INSERT; 2 SQ; 10 60; 20 5; 41 2; 42 2; 50 90"))
+            .slide);
+    EXPECT_EQ(placed.litAlongXY(22, 27, 38, 48), 17 * 22);
+    EXPECT_FALSE(placed.lit(45, 30));
+    EXPECT_FALSE(placed.lit(15, 30));
+}
+
 TEST(DxfImport, PatternLinesCrossOnlyTheHatchedArea)
 {
     // Lines at 45 degrees through 0,0, each 20 along X from the next: y = x + 20 k.
