@@ -4,11 +4,13 @@
 // group codes (every code parsed, every value found), the least any reader
 // does; and ezdxf reading it (python3-ezdxf, a whole process), where it is
 // installed. And a folder of 1,000 small drawings made into a slide library
-// on one thread and on two.
+// on one thread and on two, beside the same drawings converted in memory on
+// one and two.
 #include "LvImagesCore.h"
 #include "benchratio.h"
 #include "dxfbuilder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -183,6 +189,37 @@ void BM_SmallDrawingsIntoLibrary(benchmark::State &state)
 }
 BENCHMARK(BM_SmallDrawingsIntoLibrary)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same 1,000 drawings converted in memory, no file read or written,
+// each thread taking its share: how far conversion alone gains from a second
+// core on this machine, the ceiling for the library's figure above.
+void BM_SmallDrawingsInMemory(benchmark::State &state)
+{
+    const int threads = int(state.range(0));
+    std::vector<QByteArray> drawings;
+    for (const QString &path : workspace().small()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("cannot read a small drawing");
+        drawings.push_back(file.readAll());
+    }
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i = next++; i < drawings.size(); i = next++) {
+                QBuffer buffer(&drawings[i]);
+                buffer.open(QIODevice::ReadOnly);
+                benchmark::DoNotOptimize(lv::importDrawing(buffer, {}, nullptr));
+            }
+        };
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back(work);
+        for (std::thread &worker : workers)
+            worker.join();
+    }
+}
+BENCHMARK(BM_SmallDrawingsInMemory)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 const lvbench::Ratio kAgainstBare("50 MB DXF: import / bare group codes", "BM_ImportLargeDxf",
                                   "BM_BareGroupCodes", 3.0);
 const lvbench::Ratio kAgainstEzdxf("50 MB DXF: import / ezdxf reading it (wall)", "BM_ImportLargeDxf",
@@ -190,5 +227,8 @@ const lvbench::Ratio kAgainstEzdxf("50 MB DXF: import / ezdxf reading it (wall)"
 const lvbench::Ratio kTwoCores("1,000 drawings into a library: 2 threads / 1 (wall)",
                                "BM_SmallDrawingsIntoLibrary/2/real_time", "BM_SmallDrawingsIntoLibrary/1/real_time",
                                1 / 1.8, lvbench::Clock::Wall);
+const lvbench::Ratio kTwoCoresInMemory("1,000 drawings converted in memory: 2 threads / 1 (wall)",
+                                       "BM_SmallDrawingsInMemory/2/real_time",
+                                       "BM_SmallDrawingsInMemory/1/real_time", 0, lvbench::Clock::Wall);
 
 } // namespace

@@ -54,31 +54,33 @@ int threadsFor(int jobs, int drawings)
     return std::max(1, std::min(jobs > 0 ? jobs : cores, drawings));
 }
 
+// What a worker does with each drawing it made: worker is its number, from
+// 0, index the drawing's place in the list.
+using FinishDrawing = std::function<void(int worker, size_t index, const DrawingImport &outcome)>;
+
 // Makes a slide of each drawing on as many threads as jobs asks, handing
 // each outcome to finish on the thread that made it, then to progress on the
 // calling thread.
-std::vector<DrawingImport> importEach(const QStringList &paths, const ImportOptions &options, int jobs,
-                                      const ImportProgress &progress,
-                                      const std::function<void(size_t, DrawingImport &)> &finish)
+std::vector<DrawingImport> importEach(const QStringList &paths, const ImportOptions &options, int threads,
+                                      const ImportProgress &progress, const FinishDrawing &finish)
 {
     const int total = paths.size();
     std::vector<DrawingImport> outcomes(static_cast<size_t>(total));
     std::atomic<int> next{0};
     Finished finished;
-    const auto work = [&] {
+    const auto work = [&](int worker) {
         for (int index = next++; index < total; index = next++) {
             DrawingImport &outcome = outcomes[size_t(index)];
             outcome.path = paths.at(index);
             outcome.imported = importDrawingFile(outcome.path, options, &outcome.error);
             if (finish)
-                finish(size_t(index), outcome);
+                finish(worker, size_t(index), outcome);
             finished.put(index);
         }
     };
     std::vector<std::thread> workers;
-    const int threads = threadsFor(jobs, total);
     for (int i = 0; i < threads; ++i)
-        workers.emplace_back(work);
+        workers.emplace_back(work, i);
     // Each outcome is written by one worker before it is put, and read here
     // only after it is taken.
     for (int done = 1; done <= total; ++done) {
@@ -96,7 +98,7 @@ std::vector<DrawingImport> importEach(const QStringList &paths, const ImportOpti
 std::vector<DrawingImport> importDrawings(const QStringList &paths, const ImportOptions &options, int jobs,
                                           const ImportProgress &progress)
 {
-    return importEach(paths, options, jobs, progress, {});
+    return importEach(paths, options, threadsFor(jobs, paths.size()), progress, {});
 }
 
 namespace {
@@ -122,33 +124,32 @@ std::optional<std::vector<DrawingImport>> importDrawingsIntoLibrary(const QStrin
 {
     // Each slide is written under its drawing's own name, so that the
     // library's rules on names (and on two names alike) are the build's and
-    // the change's, not decided here; a name met before goes into a folder
-    // of its own. The slides are written as they are made, on the threads
-    // that make them.
+    // the change's, not decided here. The slides are written as they are
+    // made, each thread into a folder of its own (threads that make files in
+    // one folder wait on each other), and a name the thread met before into
+    // a folder of the slide's own.
     QTemporaryDir slides;
     if (!slides.isValid())
         return nothingBecause(error, QStringLiteral("no folder can be made for the slides: %1").arg(slides.errorString()));
-    QStringList slideFiles;
-    QSet<QString> used;
-    for (int i = 0; i < paths.size(); ++i) {
-        const QString name = QFileInfo(paths.at(i)).completeBaseName() + QStringLiteral(".sld");
-        const QString folder = used.contains(name) ? slides.filePath(QString::number(i)) : slides.path();
-        used.insert(name);
-        if (!QDir().mkpath(folder))
-            return nothingBecause(error, QStringLiteral("no folder can be made for the slides: %1").arg(folder));
-        slideFiles << folder + QLatin1Char('/') + name;
-    }
-    std::vector<QString> writeFailures(size_t(paths.size()));
-    const auto writeSlide = [&](size_t index, const DrawingImport &outcome) {
+    const int threads = threadsFor(jobs, paths.size());
+    std::vector<QSet<QString>> namesWritten(static_cast<size_t>(threads));
+    std::vector<QString> slideFiles(size_t(paths.size())), writeFailures(size_t(paths.size()));
+    const auto writeSlide = [&](int worker, size_t index, const DrawingImport &outcome) {
         if (!outcome.imported)
             return;
-        QFile out(slideFiles.at(int(index)));
-        if (!out.open(QIODevice::WriteOnly) || out.write(outcome.imported->slide) != outcome.imported->slide.size()
-            || !out.flush())
+        const QString name = QFileInfo(outcome.path).completeBaseName() + QStringLiteral(".sld");
+        QString folder = slides.filePath(QString::number(worker));
+        if (namesWritten[size_t(worker)].contains(name))
+            folder += QLatin1Char('/') + QString::number(index);
+        namesWritten[size_t(worker)].insert(name);
+        QFile out(folder + QLatin1Char('/') + name);
+        if (!QDir().mkpath(folder) || !out.open(QIODevice::WriteOnly)
+            || out.write(outcome.imported->slide) != outcome.imported->slide.size() || !out.flush())
             writeFailures[index] = QStringLiteral("the slide of %1 cannot be written to %2: %3")
                                        .arg(outcome.path, out.fileName(), out.errorString());
+        slideFiles[index] = out.fileName();
     };
-    std::vector<DrawingImport> outcomes = importEach(paths, options, jobs, progress, writeSlide);
+    std::vector<DrawingImport> outcomes = importEach(paths, options, threads, progress, writeSlide);
 
     QStringList files, drawings;
     std::vector<NewLibraryEntry> entries;
@@ -158,7 +159,7 @@ std::optional<std::vector<DrawingImport>> importDrawingsIntoLibrary(const QStrin
             continue;
         if (!writeFailures[i].isEmpty())
             return nothingBecause(error, writeFailures[i]);
-        const QString &file = slideFiles.at(int(i));
+        const QString &file = slideFiles[i];
         files << file;
         drawings << outcome.path;
         QString why;
