@@ -61,10 +61,11 @@ public:
     virtual std::optional<QRectF> ownView() const { return std::nullopt; }
 };
 
-// The readers, given the whole drawing; none, with why in *error, when it
-// cannot be read.
-std::unique_ptr<ParsedDrawing> readDxf(const QByteArray &bytes, DrawingKind kind, const ImportOptions &options,
-                                       QString *error);
+// The readers: of DXF, given the device (read a piece at a time, at most
+// limit bytes of it); of SVG, given the whole document. None, with why in
+// *error, when the drawing cannot be read.
+std::unique_ptr<ParsedDrawing> readDxf(QIODevice &device, DrawingKind kind, qint64 limit,
+                                       const ImportOptions &options, QString *error);
 std::unique_ptr<ParsedDrawing> readSvg(const QByteArray &bytes, DrawingKind kind, const ImportOptions &options,
                                        QString *error);
 

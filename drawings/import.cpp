@@ -79,6 +79,19 @@ QByteArray readUpTo(QIODevice &device, qint64 limit)
     return bytes;
 }
 
+// An SVG document is read whole, as QtSvg reads it.
+std::unique_ptr<ParsedDrawing> readSvgFrom(QIODevice &device, DrawingKind kind, const ImportOptions &options,
+                                           QString *error)
+{
+    const QByteArray bytes = readUpTo(device, kMaxDrawingBytes + 1);
+    if (bytes.size() > kMaxDrawingBytes) {
+        failBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
+                               .arg(kMaxDrawingBytes));
+        return nullptr;
+    }
+    return readSvg(bytes, kind, options, error);
+}
+
 QString plural(qint64 count, const QString &one, const QString &many)
 {
     return count == 1 ? one : many;
@@ -171,13 +184,10 @@ std::optional<ImportedSlide> importDrawing(QIODevice &device, const ImportOption
     if (!device.isSequential() && device.size() - device.pos() > kMaxDrawingBytes)
         return nothingBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
                                          .arg(kMaxDrawingBytes));
-    const QByteArray bytes = readUpTo(device, kMaxDrawingBytes + 1);
-    if (bytes.size() > kMaxDrawingBytes)
-        return nothingBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
-                                         .arg(kMaxDrawingBytes));
-    const bool isDxf = *kind == DrawingKind::AsciiDxf || *kind == DrawingKind::BinaryDxf;
     const std::unique_ptr<ParsedDrawing> drawing =
-        isDxf ? readDxf(bytes, *kind, options, error) : readSvg(bytes, *kind, options, error);
+        *kind == DrawingKind::AsciiDxf || *kind == DrawingKind::BinaryDxf
+            ? readDxf(device, *kind, kMaxDrawingBytes, options, error)
+            : readSvgFrom(device, *kind, options, error);
     if (!drawing)
         return std::nullopt;
 

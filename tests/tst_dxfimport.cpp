@@ -303,6 +303,35 @@ TEST(DxfImport, SplinesThroughFitPointsBendAsInterpolatedCubics)
     EXPECT_EQ(picture.litAlongXY(11, 0, 20, 8), 0);
 }
 
+// A drawing of many megabytes is read a piece at a time: groups that
+// straddle two pieces, and a value longer than any piece, read as any other.
+TEST(DxfImport, DrawingsOfManyMegabytesReadAsSmallOnes)
+{
+    constexpr int kLines = 150000; // about 10 MB of text
+    DxfBuilder builder;
+    QByteArray lines;
+    for (int i = 0; i < kLines; ++i) {
+        const QByteArray x = QByteArray::number(i % 100), y = QByteArray::number((i / 100) % 50);
+        lines += "0 LINE; 8 0; 10 " + x + "; 20 " + y + "; 11 " + x + "; 21 " + y + ";";
+        if (i == kLines / 2)
+            lines += "999 " + QByteArray(6 << 20, 'x') + ";"; // a comment of 6 MB
+    }
+    builder.section("ENTITIES", lines + "0 LINE; 8 0; 10 0; 20 0; 11 100; 21 50").end();
+    const lv::ImportedSlide text = imported(builder.text("\r\n"));
+    EXPECT_EQ(text.report.drawn, (std::map<QString, qint64>{{"LINE", kLines + 1}}));
+    EXPECT_TRUE(Picture(text.slide).lit(50, 25)); // the last line, across
+    EXPECT_EQ(imported(builder.binary()).slide, text.slide);
+
+    // A fault in the last group is found on the line it is on.
+    QByteArray broken = builder.text();
+    const int at = broken.lastIndexOf("\n 21\n50\n");
+    ASSERT_GT(at, 0);
+    broken.replace(at, 9, "\n 21\nabc\n");
+    const int line = broken.left(at).count('\n') + 3;
+    EXPECT_EQ(refusal(broken),
+              QStringLiteral("line %1: \"abc\" is not a number, as group code 21 needs").arg(line));
+}
+
 TEST(DxfImport, AnglesOfAnySizeTurnAsTheirRemainders)
 {
     const QByteArray half = imported(entities("0 ARC; 10 50; 20 0; 40 20; 50 0; 51 180")).slide;

@@ -23,6 +23,12 @@ const QByteArray kBinarySentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
 // The highest group code DXF has (extended data's 32-bit integer).
 constexpr int kMaxGroupCode = 1071;
 
+// How much of a drawing is read at a time, and how little may be left
+// unread in the window before more is taken: any group of a real drawing
+// fits in what is left.
+constexpr qint64 kWindow = 4 << 20;
+constexpr qint64 kLowWater = 1 << 20;
+
 // How the binary form stores a value.
 enum class Storage { String, Real, Int16, Int32, Int64, Bool, Chunk };
 
@@ -175,15 +181,20 @@ QByteArray DxfGroup::wordText() const
     return QByteArray(view.data(), int(view.size()));
 }
 
-DxfGroupReader::DxfGroupReader(const QByteArray &bytes, DrawingKind kind)
-    : m_bytes(bytes), m_binary(kind == DrawingKind::BinaryDxf)
+DxfGroupReader::DxfGroupReader(QIODevice &device, DrawingKind kind, qint64 limit)
+    : m_device(device), m_limit(limit), m_binary(kind == DrawingKind::BinaryDxf)
 {
+    // A device holding more than the limit is refused by the first read of
+    // a group, as by every later one.
+    QString ignored;
+    (void)refill(kWindow, &ignored);
     if (m_binary) {
         m_position = kBinarySentinel.size();
         // The older binary form (R12) writes its first code, 0, as one byte:
         // SECTION follows at once instead of the code's second byte.
-        m_oneByteCodes = bytes.size() > m_position + 1 && bytes[m_position] == 0 && bytes[m_position + 1] == 'S';
-    } else if (bytes.startsWith("\xef\xbb\xbf")) {
+        m_oneByteCodes =
+            m_bytes.size() > m_position + 1 && m_bytes.at(m_position) == 0 && m_bytes.at(m_position + 1) == 'S';
+    } else if (m_bytes.startsWith("\xef\xbb\xbf")) {
         m_position = 3;
     }
 }
@@ -191,6 +202,50 @@ DxfGroupReader::DxfGroupReader(const QByteArray &bytes, DrawingKind kind)
 QString DxfGroupReader::where() const
 {
     return m_binary ? QStringLiteral("byte %1").arg(m_groupStart) : QStringLiteral("line %1").arg(m_groupStart);
+}
+
+bool DxfGroupReader::refill(qint64 wanted, QString *error)
+{
+    if (m_position > 0) {
+        m_bytes.remove(0, m_position);
+        m_offset += m_position;
+        m_position = 0;
+    }
+    while (!m_deviceDone && m_bytes.size() < wanted) {
+        const int before = m_bytes.size();
+        const qint64 asked = std::min<qint64>(wanted - before, m_limit + 1 - (m_offset + before));
+        if (asked <= 0)
+            return failBecause(error, QStringLiteral("it holds more than %1 bytes, more than a drawing is read with")
+                                          .arg(m_limit));
+        m_bytes.resize(before + int(asked));
+        const qint64 got = m_device.read(m_bytes.data() + before, asked);
+        m_bytes.resize(before + int(std::max<qint64>(got, 0)));
+        m_deviceDone = got <= 0;
+    }
+    return true;
+}
+
+bool DxfGroupReader::readGroup(QString *error)
+{
+    if (!m_deviceDone && m_bytes.size() - m_position < kLowWater && !refill(kWindow, error))
+        return false;
+    for (;;) {
+        if (windowDone() && m_deviceDone)
+            return false;
+        const int position = m_position, line = m_line;
+        const bool read = m_binary ? nextBinary(error) : quickText() || nextTextChecked(error);
+        // A group read whole before the window's end is whole; one that
+        // reached the end, or failed, may go on past it: read again with
+        // the window grown, until the device has no more.
+        if (m_deviceDone || (read && !windowDone()))
+            return read;
+        m_position = position;
+        m_line = line;
+        if (error)
+            error->clear();
+        if (!refill(2 * qint64(m_bytes.size() - m_position) + kWindow, error))
+            return false;
+    }
 }
 
 bool DxfGroupReader::cutShort(QString *error) const
@@ -202,7 +257,7 @@ bool DxfGroupReader::cutShort(QString *error) const
 
 inline bool DxfGroupReader::takeLine(const char **start, int *size)
 {
-    if (atEnd())
+    if (windowDone())
         return false;
     // Lines are a few bytes long: looked through here, not handed to memchr.
     const char *data = m_bytes.constData();
@@ -352,7 +407,7 @@ bool DxfGroupReader::nextBinary(QString *error)
 {
     const char *data = m_bytes.constData();
     const int end = m_bytes.size();
-    m_groupStart = m_position;
+    m_groupStart = m_offset + m_position;
     if (m_oneByteCodes) {
         // 255 escapes to a code of two bytes, for extended data's 1000 and up.
         const uchar first = uchar(data[m_position]);

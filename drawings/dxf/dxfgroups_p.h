@@ -9,6 +9,7 @@
 #include "LvImagesCore.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <string_view>
@@ -38,51 +39,65 @@ struct DxfGroup {
     bool is(std::string_view value) const { return word() == value; }
 };
 
+// Reads a drawing's groups from a device a window at a time, so that a
+// drawing of any size takes the room of its model and not of its bytes too.
 class DxfGroupReader
 {
 public:
-    DxfGroupReader(const QByteArray &bytes, DrawingKind kind);
+    // Reads at most limit bytes of device: past them every read fails.
+    DxfGroupReader(QIODevice &device, DrawingKind kind, qint64 limit);
 
-    // Reads the next group. False at the end of the bytes (atEnd()) or on a
-    // malformed group, with the sentence that says where in *error.
+    // Reads the next group. False at the end of the drawing (with *error
+    // left empty) or on a malformed group, with the sentence that says where
+    // in *error. The group read stays valid until the next read.
     [[nodiscard]] bool next(QString *error)
     {
         if (m_unread) {
             m_unread = false;
             return true;
         }
-        if (atEnd())
-            return false;
-        return m_binary ? nextBinary(error) : quickText() || nextTextChecked(error);
+        return readGroup(error);
     }
     // Makes next() answer the group just read once more.
     void unread() { m_unread = true; }
-    bool atEnd() const { return m_position >= m_bytes.size(); }
-    // Whether the group just read ends the text form without its line end:
-    // where a value that does not read was most likely cut.
-    bool endsCut() const { return !m_binary && atEnd() && !m_bytes.endsWith('\n'); }
     const DxfGroup &group() const { return m_group; }
     // Where the group just read begins: "line N" or "byte N".
     QString where() const;
+    // Whether the group just read ends the text form without its line end:
+    // where a value that does not read was most likely cut.
+    bool endsCut() const { return !m_binary && m_deviceDone && windowDone() && !m_bytes.endsWith('\n'); }
 
 private:
+    // The window's bytes are all read (which may not be the device's).
+    bool windowDone() const { return m_position >= m_bytes.size(); }
+    // Reads a group from the window, taking more of the device into it
+    // where the group may go on past it.
+    [[nodiscard]] bool readGroup(QString *error);
+    // Lets go of the bytes read and, while fewer than a window's worth are
+    // left, takes more from the device; false where it holds more than the
+    // limit.
+    [[nodiscard]] bool refill(qint64 wanted, QString *error);
+    [[nodiscard]] bool nextBinary(QString *error);
     // A group of the shape nearly all have (a code of digits, spaces before
     // it allowed; a number of at most 18 digits and a point, or any other
     // value), read in one pass over its bytes. False, with nothing read, for
     // any other, which nextTextChecked() reads and, where it must, refuses.
     bool quickText();
     [[nodiscard]] bool nextTextChecked(QString *error);
-    [[nodiscard]] bool nextBinary(QString *error);
-    // The next line of text, without its line end; false at the end.
+    // The next line of text, without its line end; false at the window's end.
     bool takeLine(const char **start, int *size);
     [[nodiscard]] bool cutShort(QString *error) const;
 
-    const QByteArray &m_bytes;
+    QIODevice &m_device;
+    const qint64 m_limit;
+    QByteArray m_bytes;        // the window: bytes of the device from m_offset on
+    qint64 m_offset = 0;
+    bool m_deviceDone = false; // every byte of the device is in or past the window
     bool m_binary;
     bool m_oneByteCodes = false;
-    int m_position = 0;
+    int m_position = 0;       // in the window
     int m_line = 0;           // of the text form: lines read so far
-    int m_groupStart = 0;     // line or byte where the current group begins
+    qint64 m_groupStart = 0;  // line or byte where the current group begins
     bool m_unread = false;
     DxfGroup m_group;
 };

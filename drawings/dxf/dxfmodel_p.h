@@ -310,9 +310,10 @@ struct DxfDrawing {
     QHash<QByteArray, quint32> layerIndex, linetypeIndex, blockIndex, textStyleIndex;
 };
 
-// The drawing in bytes, read whole; none, with the sentence that says where
-// and why in *error, when it is malformed.
-std::optional<DxfDrawing> parseDxf(const QByteArray &bytes, DrawingKind kind, QString *error);
+// The drawing device holds from where it stands, at most limit bytes of it,
+// read a piece at a time; none, with the sentence that says where and why in
+// *error, when it is malformed.
+std::optional<DxfDrawing> parseDxf(QIODevice &device, DrawingKind kind, qint64 limit, QString *error);
 
 // The codec of a $DWGCODEPAGE value (ANSI_1252, ANSI_936, ...); Windows-1252
 // for one that is unknown.

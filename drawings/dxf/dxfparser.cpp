@@ -134,7 +134,7 @@ private:
 class DxfParser
 {
 public:
-    DxfParser(const QByteArray &bytes, DrawingKind kind) : m_groups(bytes, kind) {}
+    DxfParser(QIODevice &device, DrawingKind kind, qint64 limit) : m_groups(device, kind, limit) {}
     std::optional<DxfDrawing> parse(QString *error);
 
 private:
@@ -1037,9 +1037,9 @@ bool DxfParser::readVertex(DxfPolyline &polyline)
 
 } // namespace
 
-std::optional<DxfDrawing> parseDxf(const QByteArray &bytes, DrawingKind kind, QString *error)
+std::optional<DxfDrawing> parseDxf(QIODevice &device, DrawingKind kind, qint64 limit, QString *error)
 {
-    return DxfParser(bytes, kind).parse(error);
+    return DxfParser(device, kind, limit).parse(error);
 }
 
 } // namespace v2

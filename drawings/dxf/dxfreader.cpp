@@ -183,10 +183,10 @@ void DxfParsedDrawing::draw(const DrawPass &pass) const
 
 } // namespace
 
-std::unique_ptr<ParsedDrawing> readDxf(const QByteArray &bytes, DrawingKind kind, const ImportOptions &options,
-                                       QString *error)
+std::unique_ptr<ParsedDrawing> readDxf(QIODevice &device, DrawingKind kind, qint64 limit,
+                                       const ImportOptions &options, QString *error)
 {
-    std::optional<DxfDrawing> drawing = parseDxf(bytes, kind, error);
+    std::optional<DxfDrawing> drawing = parseDxf(device, kind, limit, error);
     if (!drawing)
         return nullptr;
     auto parsed = std::make_unique<DxfParsedDrawing>(std::move(*drawing));
