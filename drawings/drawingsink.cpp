@@ -52,14 +52,18 @@ SlideView fitView(const QRectF &extents, int highX, int highY, double margin)
     const double border = margin * std::max(highX, highY);
     const double roomX = std::max(highX - 2 * border, 1.0);
     const double roomY = std::max(highY - 2 * border, 1.0);
-    const double width = extents.width(), height = extents.height();
+    // A side too small for its scale to be a number (a drawing a few
+    // hundred orders of ten below a unit) counts as no side.
+    const auto scaleFor = [](double room, double side) {
+        const double scale = side > 0 ? room / side : 0;
+        return std::isfinite(scale) ? scale : 0;
+    };
+    const double scaleX = scaleFor(roomX, extents.width()), scaleY = scaleFor(roomY, extents.height());
     double scale = 1;
-    if (width > 0 && height > 0)
-        scale = std::min(roomX / width, roomY / height);
-    else if (width > 0)
-        scale = roomX / width;
-    else if (height > 0)
-        scale = roomY / height;
+    if (scaleX > 0 && scaleY > 0)
+        scale = std::min(scaleX, scaleY);
+    else if (scaleX > 0 || scaleY > 0)
+        scale = std::max(scaleX, scaleY);
     // The view is the screen's proportion around the extents' centre.
     const QPointF centre = extents.center();
     const double viewWidth = highX / scale, viewHeight = highY / scale;

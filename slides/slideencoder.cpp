@@ -92,6 +92,9 @@ std::optional<std::pair<QPointF, QPointF>> clipSegment(QPointF a, QPointF b, con
     };
     if (inside(a) && inside(b))
         return std::make_pair(a, b);
+    // A point at no finite place draws nothing.
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+        return std::nullopt;
     // Liang-Barsky: the segment is a + t (b - a), t in [0, 1].
     double t0 = 0, t1 = 1;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -118,6 +121,10 @@ std::optional<std::pair<QPointF, QPointF>> clipSegment(QPointF a, QPointF b, con
 
 QPolygonF clipRing(const QPolygonF &ring, const QRectF &rect)
 {
+    // A point at no finite place leaves the ring nothing to fill.
+    for (const QPointF &p : ring)
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return QPolygonF();
     // Sutherland-Hodgman against each side of the rectangle in turn.
     QPolygonF current = ring;
     for (int side = 0; side < 4 && !current.isEmpty(); ++side) {

@@ -835,6 +835,21 @@ TEST(DxfImport, NestingPastTheBoundIsRefused)
     EXPECT_EQ(imported(drawing("", "", blocks, "0 INSERT; 2 B60")).report.drawn.at("LINE"), 1);
 }
 
+TEST(DxfImport, ADrawingTooSmallForAScaleIsCentredAtADotAUnit)
+{
+    // A line 1e-315 long would need a scale past the largest double: it is
+    // taken for a point. An entity without a name is reported as unnamed.
+    lv::ImportOptions options;
+    QString why;
+    const std::optional<lv::ImportedSlide> slide =
+        import(DxfBuilder().section("ENTITIES", "0 LINE; 10 0; 20 0; 11 1e-315; 21 0; 0 ; 10 1").end().binary(),
+               options, &why);
+    ASSERT_TRUE(slide) << why.toStdString();
+    EXPECT_EQ(slide->report.view, QRectF(-600, -400, 1200, 800));
+    EXPECT_EQ(slide->report.drawn, (std::map<QString, qint64>{{"LINE", 1}}));
+    EXPECT_EQ(slide->report.notDrawn, (std::map<QString, qint64>{{"unnamed", 1}}));
+}
+
 TEST(DxfImport, CoordinatesPastAnyDrawingAreLeftOut)
 {
     // A line reaching 1e300, or placed there by an insert's scale, would

@@ -316,7 +316,9 @@ QString kindName(const DxfDrawing &drawing, const DxfEntity &entity)
     case DxfKind::Ole2Frame: return QStringLiteral("OLE2FRAME");
     case DxfKind::Hatch: return QStringLiteral("HATCH");
     case DxfKind::Proxy: return QStringLiteral("proxy");
-    case DxfKind::Other: return QString::fromLatin1(drawing.otherNames[entity.data]);
+    case DxfKind::Other:
+        return drawing.otherNames[entity.data].isEmpty() ? QStringLiteral("unnamed")
+                                                         : QString::fromLatin1(drawing.otherNames[entity.data]);
     }
     return QString();
 }
