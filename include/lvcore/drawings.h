@@ -105,7 +105,10 @@ struct ImportedSlide {
 /// tells. Refused, with why in *error: a device that holds no drawing of
 /// those kinds, a drawing that cannot be read, options out of range, and a
 /// drawing that draws nothing ("it draws nothing"). Everything a drawing can
-/// ask for (nesting, repetition, curve segments, memory) is bounded.
+/// ask for (nesting, repetition, curve segments, memory) is bounded. A DXF
+/// drawing is read from where the device stands a piece at a time, never
+/// held whole (an SVG document is: QtSvg reads it so); at most 1 GiB of
+/// either is read.
 /// \since 2.1
 [[nodiscard]] LVIMAGES_EXPORT std::optional<ImportedSlide> importDrawing(QIODevice &device,
                                                                         const ImportOptions &options, QString *error);
