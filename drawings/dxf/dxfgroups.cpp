@@ -25,9 +25,14 @@ constexpr int kMaxGroupCode = 1071;
 
 // How much of a drawing is read at a time, and how little may be left
 // unread in the window before more is taken: any group of a real drawing
-// fits in what is left.
+// fits in what is left. The fuzzing build takes a few bytes at a time.
+#ifdef LV_DXF_SMALL_WINDOW
+constexpr qint64 kWindow = 64;
+constexpr qint64 kLowWater = 16;
+#else
 constexpr qint64 kWindow = 4 << 20;
 constexpr qint64 kLowWater = 1 << 20;
+#endif
 
 // How the binary form stores a value.
 enum class Storage { String, Real, Int16, Int32, Int64, Bool, Chunk };
