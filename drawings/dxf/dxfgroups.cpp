@@ -104,47 +104,46 @@ bool parseCode(std::string_view text, int *code)
 }
 
 // The numbers drawings are mostly made of, a few digits with a point and no
-// exponent, read directly: the digits as a whole number of at most 2^53 and
-// a power of ten of at most 10^22 are both exact doubles, so their quotient
-// is the correctly rounded value (Clinger's fast path), as from_chars would
-// give. False for anything else, which from_chars then reads.
-bool parsePlainDecimal(std::string_view text, double *value)
+// exponent, read directly from p on: the digits as a whole number of at
+// most 2^53 and a power of ten of at most 10^18 are both exact doubles, so
+// their quotient is the correctly rounded value (Clinger's fast path), as
+// from_chars would give. Returns where the number ends, or null where there
+// is none of that shape, which from_chars then reads.
+const char *readPlainDecimal(const char *p, const char *end, double *value)
 {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    constexpr int kMostDigits = 18;        // 10^18 - 1 fits 64 bits
-    constexpr quint64 kExact = 1ull << 53;
-    const char *p = text.data(), *end = p + text.size();
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    constexpr int kMostDigits = 18; // 10^18 - 1 fits 64 bits
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
+    // Digits past the 18th would wrap the sum; it is then refused by their
+    // count before it is used.
     quint64 digits = 0;
-    int count = 0, fraction = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            if (++count > kMostDigits)
-                return false;
-            digits = digits * 10 + quint64(*p - '0');
-            fraction += point;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char *wholeStart = p;
+    while (p != end && uchar(*p - '0') < 10)
+        digits = digits * 10 + quint64(*p++ - '0');
+    const int whole = int(p - wholeStart);
+    int fraction = 0;
+    if (p != end && *p == '.') {
+        const char *fractionStart = ++p;
+        while (p != end && uchar(*p - '0') < 10)
+            digits = digits * 10 + quint64(*p++ - '0');
+        fraction = int(p - fractionStart);
     }
-    if (count == 0 || digits > kExact)
-        return false;
+    const int count = whole + fraction;
+    if (count == 0 || count > kMostDigits || digits > (1ull << 53))
+        return nullptr;
     const double magnitude = double(digits) / kPowersOfTen[fraction];
     *value = negative ? -magnitude : magnitude;
-    return true;
+    return p;
 }
 
 // A number written as text, in the C locale whatever the process's is.
 bool parseReal(std::string_view text, double *value)
 {
-    if (parsePlainDecimal(text, value))
+    const char *end = text.data() + text.size();
+    if (readPlainDecimal(text.data(), end, value) == end)
         return true;
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
@@ -303,38 +302,13 @@ bool DxfGroupReader::quickText()
     const bool numeric = storage != Storage::String && storage != Storage::Chunk;
     double real = 0;
     if (numeric) {
-        // The digits as a whole number, and where the point is: see
-        // parsePlainDecimal, whose numbers these are.
-        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18};
         while (p != end && *p == ' ')
             ++p;
-        const bool negative = p != end && *p == '-';
-        if (p != end && (*p == '-' || *p == '+'))
-            ++p;
-        // Digits past the 18th would wrap the sum; it is then refused by
-        // their count before it is used.
-        quint64 digits = 0;
-        const char *wholeStart = p;
-        while (p != end && uchar(*p - '0') < 10)
-            digits = digits * 10 + quint64(*p++ - '0');
-        const int whole = int(p - wholeStart);
-        int fraction = 0;
-        if (p != end && *p == '.') {
-            const char *fractionStart = ++p;
-            while (p != end && uchar(*p - '0') < 10)
-                digits = digits * 10 + quint64(*p++ - '0');
-            fraction = int(p - fractionStart);
-        }
-        const int count = whole + fraction;
-        if (count == 0 || count > 18 || digits > (1ull << 53))
+        p = readPlainDecimal(p, end, &real);
+        if (!p)
             return false;
         while (p != end && *p == ' ')
             ++p;
-        real = double(digits) / kPowersOfTen[fraction];
-        if (negative)
-            real = -real;
     } else {
         while (p != end && *p != '\n')
             ++p;
