@@ -295,12 +295,21 @@ private:
     {
         // Edges that cross inside the band split it where they cross, so that
         // within each part their order holds from bottom to top.
+        // Only edges whose spans across the band overlap can cross: each is
+        // held to those that begin within its span, in the order they begin.
+        std::vector<BandSpan> &spans = m_spans;
+        spans.clear();
+        for (const int index : active) {
+            const Edge &edge = m_edges[size_t(index)];
+            const double bottom = edge.xAt(low), top = edge.xAt(high);
+            spans.push_back({std::min(bottom, top), std::max(bottom, top), bottom, top});
+        }
+        std::sort(spans.begin(), spans.end(), [](const BandSpan &a, const BandSpan &b) { return a.left < b.left; });
         std::vector<double> &crossings = m_crossings;
         crossings.clear();
-        for (size_t i = 0; i < active.size(); ++i) {
-            for (size_t j = i + 1; j < active.size(); ++j) {
-                const Edge &a = m_edges[size_t(active[i])], &b = m_edges[size_t(active[j])];
-                const double d0 = a.xAt(low) - b.xAt(low), d1 = a.xAt(high) - b.xAt(high);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            for (size_t j = i + 1; j < spans.size() && spans[j].left <= spans[i].right; ++j) {
+                const double d0 = spans[i].bottom - spans[j].bottom, d1 = spans[i].top - spans[j].top;
                 if ((d0 < 0 && d1 > 0) || (d0 > 0 && d1 < 0)) {
                     const double y = low + (high - low) * d0 / (d0 - d1);
                     if (y > low && y < high)
@@ -412,6 +421,12 @@ private:
     std::vector<Edge> m_edges;
     std::vector<double> m_heights;
     std::vector<int> m_byStart; // the edges in the order of their lower ends
+    // An active edge's place across a band: where it is at the band's
+    // bottom and top, and the least and most of those.
+    struct BandSpan {
+        double left, right, bottom, top;
+    };
+    std::vector<BandSpan> m_spans;
     std::vector<double> m_crossings;
     std::vector<OpenPiece> m_open;
     std::vector<QPolygonF> m_done;
