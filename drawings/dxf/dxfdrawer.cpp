@@ -234,10 +234,11 @@ private:
     void drawArc(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     void drawEllipse(const DxfEntity &entity, const Affine &toWorld, const Style &style);
     // The parameters at which a curve C + U cos t + V sin t from start to
-    // end is drawn: cut into segments lines for the slide, and only where it
-    // reaches furthest while the extents are learned.
+    // end is drawn: cut into lines within tolerance of a circle of radius
+    // for the slide, and only where it reaches furthest while the extents
+    // are learned.
     std::vector<double> extremesOrSegments(DxfPoint u, DxfPoint v, const Affine &toWorld, double start, double end,
-                                           int segments) const;
+                                           double radius) const;
     // Strokes the points at(t) at each of parameters.
     template<typename At>
     void drawCurve(At at, const std::vector<double> &parameters, const Affine &toWorld, bool whole,
@@ -661,7 +662,7 @@ void DxfPainter::drawArc(const DxfEntity &entity, const Affine &toWorld, const S
     const double start = sweep.start, end = sweep.start + sweep.sweep;
     const DxfPoint u{arc.radius, 0, 0}, v{0, arc.radius, 0};
     const auto at = [&](double t) { return DxfPoint{arc.centre.x, arc.centre.y, arc.centre.z} + u * std::cos(t) + v * std::sin(t); };
-    drawCurve(at, extremesOrSegments(u, v, toWorld, start, end, arcSegments(arc.radius, end - start, localTolerance(toWorld))),
+    drawCurve(at, extremesOrSegments(u, v, toWorld, start, end, arc.radius),
               toWorld, whole, style);
 }
 
@@ -675,18 +676,18 @@ void DxfPainter::drawEllipse(const DxfEntity &entity, const Affine &toWorld, con
     const double start = sweep.start, end = sweep.start + sweep.sweep;
     const bool whole = sweep.sweep >= 2 * M_PI - 1e-9;
     const auto at = [&](double t) { return e.centre + e.major * std::cos(t) + minor * std::sin(t); };
-    drawCurve(at, extremesOrSegments(e.major, minor, toWorld, start, end,
-                                     arcSegments(length(e.major), end - start, localTolerance(toWorld))),
+    drawCurve(at, extremesOrSegments(e.major, minor, toWorld, start, end, length(e.major)),
               toWorld, whole, style);
 }
 
 std::vector<double> DxfPainter::extremesOrSegments(DxfPoint u, DxfPoint v, const Affine &toWorld, double start,
-                                                   double end, int segments) const
+                                                   double end, double radius) const
 {
     // The walk that learns the extents needs only the points that bound
     // the curve; the slide needs it cut into lines.
     if (!m_pass.tally)
         return extremeParameters(u, v, toWorld, start, end);
+    const int segments = arcSegments(radius, end - start, localTolerance(toWorld));
     std::vector<double> parameters;
     parameters.reserve(size_t(segments) + 1);
     for (int i = 0; i <= segments; ++i)
