@@ -15,6 +15,7 @@
 #include "lvcore/drawing.h"
 #include "lvcore/changes.h"
 #include "lvcore/drawings.h"
+#include "lvcore/exports.h"
 
 /// The library's C++ API: slides, slide libraries and image libraries.
 ///

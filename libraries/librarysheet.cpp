@@ -2,9 +2,8 @@
 // size, in directory order, with its name centred under it, so that a person
 // sees at once what an unknown library holds.
 #include "LvImagesCore.h"
+#include "entrydrawing_p.h"
 #include "fileio/failure_p.h"
-// A slide read to be drawn owns its block until the drawing is done.
-#include "slides/heldslide_p.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -40,14 +39,10 @@ SheetColours coloursFor(const QColor &background)
     return {QColor(48, 48, 48), QColor(232, 232, 232), QColor(150, 150, 150)};
 }
 
-// Names come in every script: Latin letters from DejaVu, and Chinese,
-// Japanese and Korean characters from WenQuanYi Micro Hei (or Noto Sans CJK),
-// whichever is installed.
-QFont nameFont()
+// The names' font at the sheet's size.
+QFont labelFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei"),
-                      QStringLiteral("Noto Sans CJK SC")});
+    QFont font = nameFont();
     font.setPixelSize(kLabelPixels);
     return font;
 }
@@ -78,60 +73,28 @@ QImage blankPicture(const SheetLayout &layout)
     return picture;
 }
 
-// The slide through the same renderer as lvimages render.
-bool drawSlide(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
-               QImage *picture, QString *note)
-{
-    HeldSlide holder;
-    if (!readLibrarySlide(device, entry, &holder.slide, nullptr)) {
-        *note = QStringLiteral("not a readable slide");
-        return false;
-    }
-    const std::optional<SlidePicture> drawn = renderSlideImage(holder.slide, layout.picture, layout.background, nullptr);
-    // A cell shows a slide whole or not at all.
-    if (!drawn || drawn->drawing != SlideDrawing::Whole) {
-        *note = QStringLiteral("cannot be drawn");
-        return false;
-    }
-    *picture = drawn->image;
-    return true;
-}
-
-bool drawBitmap(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout,
-                QImage *picture, QString *note)
-{
-    const std::optional<QImage> bitmap = readLibraryBitmap(device, entry, nullptr);
-    if (!bitmap) {
-        *note = QStringLiteral("not a readable bitmap");
-        return false;
-    }
-    const std::optional<QImage> fitted = fitBitmapImage(*bitmap, layout.picture, layout.background, nullptr);
-    if (!fitted) {
-        *note = QStringLiteral("cannot be drawn");
-        return false;
-    }
-    *picture = *fitted;
-    return true;
-}
-
+// The entry's picture: a slide through the same renderer as lvimages render,
+// a bitmap fitted as render fits it, else the note saying why there is none.
 QImage drawEntry(QIODevice &device, const LibraryEntry &entry, const SheetLayout &layout)
 {
-    QImage picture;
-    QString note;
-    bool drawn = false;
-    if (entry.type == ImageType::Slide)
-        drawn = drawSlide(device, entry, layout, &picture, &note);
-    else if (entry.type == ImageType::Bitmap)
-        drawn = drawBitmap(device, entry, layout, &picture, &note);
-    else if (const std::optional<QString> kind = imageTypeName(entry.type))
-        note = *kind;
-    else
-        note = QStringLiteral("image type %1").arg(quint16(entry.type));
-    if (drawn)
-        return picture;
-    picture = blankPicture(layout);
+    EntryToDraw read;
+    readEntryToDraw(device, entry, &read);
+    QString note = read.note;
+    if (read.isSlide()) {
+        const std::optional<SlidePicture> drawn =
+            renderSlideImage(read.slide.slide, layout.picture, layout.background, nullptr);
+        if (drawn)
+            return drawn->image;
+        note = QStringLiteral("cannot be drawn");
+    } else if (!read.bitmap.isNull()) {
+        const std::optional<QImage> fitted = fitBitmapImage(read.bitmap, layout.picture, layout.background, nullptr);
+        if (fitted)
+            return *fitted;
+        note = QStringLiteral("cannot be drawn");
+    }
+    QImage picture = blankPicture(layout);
     QPainter painter(&picture);
-    painter.setFont(nameFont());
+    painter.setFont(labelFont());
     painter.setPen(coloursFor(layout.background).note);
     painter.drawText(picture.rect(), Qt::AlignCenter, note);
     return picture;
@@ -159,7 +122,7 @@ std::optional<QImage> renderLibrarySheet(const QString &path, const SheetLayout 
     if (count == 0)
         return nothingBecause(error, QStringLiteral("it holds no entries to draw"));
 
-    const QFont font = nameFont();
+    const QFont font = labelFont();
     const QFontMetrics metrics(font);
     const Grid grid = gridFor(count, layout, metrics);
     const qint64 width = qint64(grid.columns) * grid.pitch.width();

@@ -125,6 +125,9 @@ QPolygonF clipRing(const QPolygonF &ring, const QRectF &rect)
     for (const QPointF &p : ring)
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             return QPolygonF();
+    // A ring inside keeps its vertices as they are, the first first.
+    if (std::all_of(ring.begin(), ring.end(), [&](const QPointF &p) { return rect.contains(p); }))
+        return ring;
     // Sutherland-Hodgman against each side of the rectangle in turn.
     QPolygonF current = ring;
     for (int side = 0; side < 4 && !current.isEmpty(); ++side) {
@@ -444,6 +447,12 @@ std::vector<QPolygonF> fillPieces(const std::vector<QPolygonF> &rings, FillRule 
     }
     if (kept.size() == 1 && isConvex(kept.front()))
         return fan(kept.front(), maxVertices);
+    // A ring the format holds as it stands is filled as the rule says when
+    // the format's own odd-even fill is the rule's: for either rule where a
+    // ring has at most four vertices (it crosses itself at most once, and no
+    // area lies within it twice).
+    if (kept.size() == 1 && kept.front().size() <= maxVertices && (rule == FillRule::OddEven || kept.front().size() <= 4))
+        return {kept.front()};
     return Trapezoids(kept, rule, maxVertices).pieces();
 }
 

@@ -92,10 +92,13 @@ private:
     std::vector<QPoint> m_run; // kept from one stroke to the next, for its room
 };
 
-// The pieces of at most maxVertices vertices, each a simple polygon, whose
-// union is the area inside rings as rule decides it: a convex outline is cut
-// as a fan, anything else into trapezoids between the heights of its
-// vertices and crossings, joined upward while they share their sides.
+// The polygons of at most maxVertices vertices whose union, each filled
+// odd-even as the format fills, is the area inside rings as rule decides it:
+// a single ring the format fills as the rule does is kept whole, its
+// vertices as given (any ring odd-even, one of at most four vertices either
+// way); a larger convex outline is cut as a fan, anything else into simple
+// trapezoids between the heights of its vertices and crossings, joined
+// upward while they share their sides.
 std::vector<QPolygonF> fillPieces(const std::vector<QPolygonF> &rings, FillRule rule, int maxVertices);
 
 // ring clipped to rect (each ring on its own, which keeps what a fill of the

@@ -4,7 +4,7 @@
 #include "LvImagesCore.h"
 #include "slidefit_p.h"
 #include "slideformat_p.h"
-#include "slidewalk_p.h"
+#include "slideshapes_p.h"
 #include "fileio/failure_p.h"
 
 #include <QPainter>
@@ -214,43 +214,54 @@ QByteArray colourText(const QColor &colour)
     return colour.name(QColor::HexRgb).toLatin1();
 }
 
-// Writes the records as SVG in the slide's own units. Lines of one colour
-// drawn one after the other make one path, each run of connected lines one
-// subpath of it in relative steps, so that a slide of thousands of short
-// vectors costs a few bytes per vector. A polygon ends the path before it and
-// is a path of its own, so that the drawing order is the slide's.
-class SvgRecordWriter
+// The colour a shape is drawn in: the interpreter's black before any colour
+// record, else the palette's, its complement where it equals the background.
+QColor shapeColour(int colour, QRgb background)
+{
+    return colour == kNoColourYet ? QColor(0, 0, 0) : paletteColour(colour, background);
+}
+
+// Writes the shapes as SVG in the slide's own units. Runs of one colour
+// drawn one after the other make one path, each run a subpath of it in
+// relative steps, so that a slide of thousands of short vectors costs a few
+// bytes per vector. A polygon ends the path before it and is a path of its
+// own, so that the drawing order is the slide's.
+class SvgShapes
 {
 public:
     // dot: a thousandth of a pixel in slide units.
-    SvgRecordWriter(QByteArray *svg, QRgb background, double dot)
+    SvgShapes(QByteArray *svg, QRgb background, double dot)
         : m_svg(svg), m_background(background), m_dot("h" + number(dot))
     {
     }
 
-    void operator()(const SlideRecord &record)
+    void run(int colour, const std::vector<SlidePoint> &points)
     {
-        switch (record.kind) {
-        case SlideRecordKind::Vector:
-        case SlideRecordKind::OffsetVector:
-        case SlideRecordKind::EndpointVector:
-            line(record.from, record.to);
-            break;
-        case SlideRecordKind::SolidFill:
-            fill(record.operands[0], record.operands[1]);
-            break;
-        case SlideRecordKind::Colour: {
-            const QColor colour = paletteColour(record.operands[0], m_background);
-            if (colour != m_colour)
-                endPath();
-            m_colour = colour;
-            break;
-        }
-        case SlideRecordKind::End:
-        case SlideRecordKind::Ignored:
-        case SlideRecordKind::Count:
-            break;
-        }
+        moveTo(colour, points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            m_path += "l" + QByteArray::number(qint64(points[i].x) - points[i - 1].x) + ' '
+                      + QByteArray::number(qint64(points[i].y) - points[i - 1].y);
+        m_pen = points.back();
+    }
+
+    // A line of no length sets the pixel of its point, as the raster pen
+    // does. Its square ends draw that pixel only when the line has some
+    // length (Qt's renderer skips subpaths of none): a thousandth of a pixel.
+    void point(int colour, SlidePoint at)
+    {
+        moveTo(colour, at);
+        m_path += m_dot;
+        m_penKnown = false; // the next run starts a subpath of its own
+    }
+
+    void polygon(int colour, const std::vector<SlidePoint> &vertices)
+    {
+        endPath();
+        QByteArray d = "M";
+        for (size_t i = 0; i < vertices.size(); ++i)
+            d += (i == 0 ? "" : " ") + QByteArray::number(vertices[i].x) + ' ' + QByteArray::number(vertices[i].y);
+        const QByteArray fill = colourText(shapeColour(colour, m_background));
+        *m_svg += "<path fill=\"" + fill + "\" fill-rule=\"evenodd\" stroke=\"" + fill + "\"" + kJoin + " d=\"" + d + "Z\"/>\n";
     }
 
     void endPath()
@@ -262,39 +273,16 @@ public:
     }
 
 private:
-    void line(SlidePoint from, SlidePoint to)
+    void moveTo(int colour, SlidePoint at)
     {
-        if (m_path.isEmpty() || from.x != m_pen.x || from.y != m_pen.y)
-            m_path += "M" + QByteArray::number(from.x) + ' ' + QByteArray::number(from.y);
-        m_pen = to;
-        if (from.x == to.x && from.y == to.y) {
-            // A line of no length sets the pixel of its point, as the raster
-            // pen does. Its square ends draw that pixel only when the line has
-            // some length (Qt's renderer skips subpaths of none): a thousandth
-            // of a pixel.
-            m_path += m_dot;
-            m_pen = {-1, -1}; // the next line starts a subpath of its own
-            return;
-        }
-        m_path += "l" + QByteArray::number(qint64(to.x) - from.x) + ' ' + QByteArray::number(qint64(to.y) - from.y);
-    }
-
-    void fill(int32_t x, int32_t y)
-    {
-        if (y >= 0) {
-            if (m_vertices.size() < size_t(kMaxPolygonVertices))
-                m_vertices.push_back({x, y});
-            return;
-        }
-        if (m_vertices.empty())
-            return;
-        endPath();
-        QByteArray d = "M";
-        for (size_t i = 0; i < m_vertices.size(); ++i)
-            d += (i == 0 ? "" : " ") + QByteArray::number(m_vertices[i].x) + ' ' + QByteArray::number(m_vertices[i].y);
-        const QByteArray colour = colourText(m_colour);
-        *m_svg += "<path fill=\"" + colour + "\" fill-rule=\"evenodd\" stroke=\"" + colour + "\"" + kJoin + " d=\"" + d + "Z\"/>\n";
-        m_vertices.clear();
+        const QColor wanted = shapeColour(colour, m_background);
+        if (wanted != m_colour)
+            endPath();
+        m_colour = wanted;
+        if (m_path.isEmpty() || !m_penKnown || at.x != m_pen.x || at.y != m_pen.y)
+            m_path += "M" + QByteArray::number(at.x) + ' ' + QByteArray::number(at.y);
+        m_pen = at;
+        m_penKnown = true;
     }
 
     QByteArray *m_svg;
@@ -303,7 +291,7 @@ private:
     QColor m_colour = QColor(0, 0, 0);
     QByteArray m_path;
     SlidePoint m_pen{0, 0};
-    std::vector<SlidePoint> m_vertices;
+    bool m_penKnown = false;
 };
 
 } // namespace
@@ -341,11 +329,11 @@ std::optional<SlideSvg> renderSlideSvg(const SlideStruct &slide, QSize size, QCo
     document += "<g transform=\"scale(1 -1)\" fill=\"none\" stroke-width=\"" + number(kLineWidth / scale)
                 + "\" stroke-linecap=\"square\">\n";
     QByteArray drawing;
-    SvgRecordWriter writer(&drawing, background.rgb(), 0.001 / scale);
+    SvgShapes shapes(&drawing, background.rgb(), 0.001 / scale);
     // A slide cut short keeps what its records drew before the cut, for a
     // caller that shows what it can; the answer says it was cut short.
-    const WalkResult walk = walkSlideRecords(slide.data, slide.dataLength, swap, writer);
-    writer.endPath();
+    const WalkResult walk = walkSlideShapes(slide.data, slide.dataLength, swap, shapes);
+    shapes.endPath();
     if (fit.drawable)
         document += drawing;
     document += "</g>\n</svg>\n";

@@ -189,7 +189,7 @@ const BatchRow kBatchRows[] = {
      1, {QStringLiteral("lvimages: -j takes a number of at least 1, not \"0\"")}, "out", {}},
     {"unknown_format",
      {QStringLiteral("{S}wall.sld"), QStringLiteral("-o"), QStringLiteral("{S}out/"), QStringLiteral("--format"), QStringLiteral("xyz")},
-     1, {QStringLiteral("lvimages: --format: Qt writes no \"xyz\" pictures (svg, png, jpg, bmp, ppm, ... are written)")}, "out", {}},
+     1, {QStringLiteral("lvimages: --format: Qt writes no \"xyz\" pictures (svg, pdf, dxf, png, jpg, bmp, ppm, ... are written)")}, "out", {}},
     {"format_against_the_files_suffix",
      {QStringLiteral("{S}wall.sld"), QStringLiteral("-o"), QStringLiteral("{S}out.png"), QStringLiteral("--format"), QStringLiteral("svg")},
      1,

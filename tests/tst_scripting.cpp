@@ -337,9 +337,12 @@ TEST_P(Help, ShowsTheCommandsOwnUsage)
 const QString kRenderHelp = QStringLiteral(
     "Usage: lvimages render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH|W|xH] "
     "[--background COLOUR] [--force]\n"
-    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|...] [-j N] [--force]\n\n"
-    "Draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, -o - writes to "
-    "standard output); or many into a directory.\n\nOptions:\n  -o, --output FILE        Where to write.\n  --size WxH   ");
+    "  render SLIDE | LIBRARY NAME | - -o OUT.pdf [--page A4|A3|letter|WxHmm] [--orientation portrait|landscape] "
+    "[--background COLOUR] [--force]\n"
+    "  render SLIDE | LIBRARY NAME | - -o OUT.dxf [--scale UNITS] [--force]\n"
+    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|pdf|dxf|...] [-j N] [--force]\n\n"
+    "Draw a slide, or decode a bitmap entry, into a picture, a page of PDF or (a slide) a DXF drawing (- reads the "
+    "slide from standard input, -o - writes to standard output); or many into a directory.\n\nOptions:\n  -o, --output FILE        Where to write.\n  --size WxH   ");
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Help,

@@ -358,13 +358,55 @@ QCommandLineOption formatOption()
                               QStringLiteral("FORMAT"));
 }
 
+QCommandLineOption pageOption()
+{
+    return QCommandLineOption(QStringLiteral("page"), QStringLiteral("PDF: the paper, A4, A3, letter or WxHmm (default: A4)."),
+                              QStringLiteral("PAGE"));
+}
+
+QCommandLineOption orientationOption(const QString &byDefault)
+{
+    return QCommandLineOption(QStringLiteral("orientation"),
+                              QStringLiteral("PDF: portrait or landscape (default: %1).").arg(byDefault),
+                              QStringLiteral("WAY"));
+}
+
+lv::PdfPage pdfPageOrFail(const QCommandLineParser &parser)
+{
+    lv::PdfPage page;
+    if (parser.isSet(QStringLiteral("page"))) {
+        QString why;
+        const std::optional<QPageSize> size = lv::parsePageSize(parser.value(QStringLiteral("page")), &why);
+        if (!size)
+            throwCommandError(QString(), QStringLiteral("--page: ") + why);
+        page.size = *size;
+    }
+    if (parser.isSet(QStringLiteral("orientation"))) {
+        const QString way = parser.value(QStringLiteral("orientation"));
+        if (way == QLatin1String("portrait"))
+            page.orientation = lv::PageOrientation::Portrait;
+        else if (way == QLatin1String("landscape"))
+            page.orientation = lv::PageOrientation::Landscape;
+        else
+            throwCommandError(QString(), QStringLiteral("--orientation takes portrait or landscape, not \"%1\"").arg(way));
+    }
+    if (parser.isSet(QStringLiteral("background")))
+        page.background = parseColourOrFail(parser.value(QStringLiteral("background")));
+    return page;
+}
+
+bool isVectorFormat(const QByteArray &format)
+{
+    return format == "svg" || format == "pdf" || format == "dxf";
+}
+
 QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path)
 {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     if (parser.isSet(QStringLiteral("format"))) {
         const QByteArray format = parser.value(QStringLiteral("format")).toLower().toLatin1();
         // A file named for one format is never written in another.
-        const bool suffixIsAFormat = suffix == "svg" || QImageWriter::supportedImageFormats().contains(suffix);
+        const bool suffixIsAFormat = isVectorFormat(suffix) || QImageWriter::supportedImageFormats().contains(suffix);
         if (!isStandardOutput(path) && suffixIsAFormat && suffix != format)
             throwCommandError(path, QStringLiteral("its suffix names %1, not %2 as --format asks")
                                         .arg(QString::fromLatin1(suffix), QString::fromLatin1(format)));

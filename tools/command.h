@@ -201,6 +201,15 @@ void writeBinaryOrFail(const QString &path, const QByteArray &bytes);
 // --format FORMAT: a picture's format where the output's name has no suffix
 // (a function: commands register it while static objects are being made).
 QCommandLineOption formatOption();
+// --page and --orientation, for a PDF; byDefault says how the page is
+// turned without the option.
+QCommandLineOption pageOption();
+QCommandLineOption orientationOption(const QString &byDefault);
+// The page --page, --orientation and --background give (A4, turned as the
+// picture's shape says, on white, for those not given).
+lv::PdfPage pdfPageOrFail(const QCommandLineParser &parser);
+// Whether format is one the slide is written in as shapes: svg, pdf, dxf.
+bool isVectorFormat(const QByteArray &format);
 // The format a picture is written in: --format, else the output's suffix,
 // else (standard output) PNG; lower case.
 QByteArray pictureFormat(const QCommandLineParser &parser, const QString &path);

@@ -1,6 +1,8 @@
 // Commands on whole libraries, of either kind: list, extract and sheet.
 #include "command.h"
+#include "fileio/files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -195,20 +198,74 @@ int commandExtract(const QCommandLineParser &parser)
     return 0;
 }
 
+// --columns or --rows: a number of at least 1.
+int countOrFail(const QCommandLineParser &parser, const QString &option)
+{
+    bool ok = false;
+    const int count = parser.value(option).toInt(&ok);
+    if (!ok || count < 1)
+        throwCommandError(QString(), QStringLiteral("--%1 takes a number of at least 1, not \"%2\"").arg(option, parser.value(option)));
+    return count;
+}
+
+// The catalogue streams into the file page by page; standard output takes
+// it whole.
+int writeCatalogue(const QCommandLineParser &parser, const QString &library, const QString &path)
+{
+    if (parser.isSet(QStringLiteral("cell")))
+        throwCommandError(QString(), QStringLiteral("--cell sizes a picture's cells: a PDF's follow --columns, --rows and --page"));
+    const lv::PdfPage page = pdfPageOrFail(parser);
+    lv::CatalogueLayout layout;
+    layout.background = page.background;
+    if (parser.isSet(QStringLiteral("columns")))
+        layout.columns = countOrFail(parser, QStringLiteral("columns"));
+    if (parser.isSet(QStringLiteral("rows")))
+        layout.rows = countOrFail(parser, QStringLiteral("rows"));
+    const lv::NameEncoding encoding = nameEncoding(parser, lv::NameEncoding::automatic());
+    std::unique_ptr<BatchReport> bar;
+    const lv::CatalogueProgress progress = [&](int done, int pages) {
+        if (isQuiet())
+            return;
+        if (!bar)
+            bar = std::make_unique<BatchReport>(pages);
+        bar->done(QString());
+        if (done == pages)
+            bar->finish();
+    };
+    QString why;
+    const auto write = [&](QIODevice &device, QString *) {
+        return lv::writeLibraryCatalogue(device, library, page.size, page.orientation, layout, encoding, progress, &why)
+            .has_value();
+    };
+    if (isStandardOutput(path)) {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (!write(buffer, nullptr))
+            throwCommandError(library, why);
+        writeBinaryOrFail(path, pdf);
+        return 0;
+    }
+    QString writeWhy;
+    if (!lv::writeFileDurably(path, write, &writeWhy))
+        throwCommandError(why.isEmpty() ? path : library, why.isEmpty() ? writeWhy : why);
+    return 0;
+}
+
 int commandSheet(const QCommandLineParser &parser)
 {
     const QString library = expectLibrary(commandArguments(parser));
     refuseLibraryFromStandardInput(library);
     const QString path = outputPath(parser);
     checkOutputOrFail(parser, path, {library});
+    if (pictureFormat(parser, path) == "pdf")
+        return writeCatalogue(parser, library, path);
+    if (parser.isSet(QStringLiteral("rows")) || parser.isSet(QStringLiteral("page"))
+        || parser.isSet(QStringLiteral("orientation")))
+        throwCommandError(QString(), QStringLiteral("--rows, --page and --orientation lay out a PDF catalogue (-o CATALOGUE.pdf)"));
     lv::SheetLayout layout;
-    if (parser.isSet(QStringLiteral("columns"))) {
-        bool ok = false;
-        layout.columns = parser.value(QStringLiteral("columns")).toInt(&ok);
-        if (!ok || layout.columns < 1)
-            throwCommandError(QString(), QStringLiteral("--columns takes a number of at least 1, not \"%1\"")
-                                             .arg(parser.value(QStringLiteral("columns"))));
-    }
+    if (parser.isSet(QStringLiteral("columns")))
+        layout.columns = countOrFail(parser, QStringLiteral("columns"));
     if (parser.isSet(QStringLiteral("cell")))
         layout.picture = parseSizeOrFail(QStringLiteral("--cell"), parser.value(QStringLiteral("cell")), kMaxCellSide);
     if (parser.isSet(QStringLiteral("background")))
@@ -223,14 +280,16 @@ int commandSheet(const QCommandLineParser &parser)
 }
 
 const QCommandLineOption kColumnsOption(QStringLiteral("columns"),
-                                        QStringLiteral("Cells side by side on a sheet (default: about as many as rows)."),
+                                        QStringLiteral("Cells side by side (default: about as many as rows; 4 on a PDF's page)."),
                                         QStringLiteral("N"));
+const QCommandLineOption kRowsOption(QStringLiteral("rows"), QStringLiteral("PDF: cells down a page (default: 6)."),
+                                     QStringLiteral("N"));
 const QCommandLineOption kCellOption(QStringLiteral("cell"),
                                      QStringLiteral("Drawing area of one cell (default: 160x120)."), QStringLiteral("WxH"));
 const QCommandLineOption kSheetBackgroundOption(QStringLiteral("background"),
                                                 QStringLiteral("Behind the drawings and the names, a name or #rrggbb "
-                                                               "(default: black, on a dark grey sheet)."),
-                                                QStringLiteral("COLOUR"), QStringLiteral("black"));
+                                                               "(default: black, on a dark grey sheet; white in a PDF)."),
+                                                QStringLiteral("COLOUR"));
 const QCommandLineOption kJsonOption(QStringLiteral("json"),
                                      QStringLiteral("Print the library and its entries as one JSON object."));
 const QCommandLineOption kLongOption(QStringLiteral("long"),
@@ -249,10 +308,15 @@ const Registration extract(QStringLiteral("extract"),
                             {QStringLiteral("lvimages extract house.slb -o out/"),
                              QStringLiteral("lvimages extract house.slb DOOR '#3' -o out/")}});
 const Registration sheet(QStringLiteral("sheet"),
-                         {QStringLiteral("sheet LIBRARY -o SHEET.png|- [--columns N] [--cell WxH] [--background COLOUR] [--format FORMAT] [--force]"),
-                          QStringLiteral("every entry of a library drawn in a grid, its name under it"),
-                          commandSheet, {kColumnsOption, kCellOption, kSheetBackgroundOption, formatOption(), encodingOption(), forceOption()},
+                         {QStringLiteral("sheet LIBRARY -o SHEET.png|- [--columns N] [--cell WxH] [--background COLOUR] [--format FORMAT] [--force]\n"
+                                         "  sheet LIBRARY -o CATALOGUE.pdf [--columns N] [--rows N] [--page A4|A3|letter|WxHmm] "
+                                         "[--orientation portrait|landscape] [--background COLOUR] [--force]"),
+                          QStringLiteral("every entry of a library drawn in a grid, its name under it: one picture, or a "
+                                         "printable PDF catalogue of as many pages as it takes"),
+                          commandSheet, {kColumnsOption, kRowsOption, kCellOption, kSheetBackgroundOption, pageOption(),
+                                         orientationOption(QStringLiteral("portrait")), formatOption(), encodingOption(), forceOption()},
                           {QStringLiteral("lvimages sheet house.slb -o house.png"),
+                           QStringLiteral("lvimages sheet house.slb -o house.pdf --columns 5 --rows 8 --page A3"),
                            QStringLiteral("lvimages sheet house.slb -o house.png --background white --columns 4 --cell 240x180")}});
 
 } // namespace

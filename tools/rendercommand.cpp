@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <cstdio>
 #include <thread>
@@ -38,15 +39,31 @@ QSize parseSize(const QString &text)
 
 struct Settings {
     QSize wanted{0, 0}; // a side of 0 follows the picture's proportions; both 0, the default size
-    QColor background;
+    QColor background;  // for a picture
+    lv::PdfPage page;   // for a PDF, its background white unless one is given
+    double scale = 1;   // for a DXF: drawing units to a dot
 };
+
+double parseScale(const QString &text)
+{
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    if (!ok || !(scale > 0) || !std::isfinite(scale))
+        throwCommandError(QString(), QStringLiteral("--scale takes a number above 0, not \"%1\"").arg(text));
+    return scale;
+}
 
 Settings renderSettings(const QCommandLineParser &parser)
 {
     Settings settings;
-    settings.background = parseColourOrFail(parser.value(QStringLiteral("background")));
+    settings.background = parser.isSet(QStringLiteral("background"))
+                              ? parseColourOrFail(parser.value(QStringLiteral("background")))
+                              : QColor(Qt::black);
     if (parser.isSet(QStringLiteral("size")))
         settings.wanted = parseSize(parser.value(QStringLiteral("size")));
+    settings.page = pdfPageOrFail(parser);
+    if (parser.isSet(QStringLiteral("scale")))
+        settings.scale = parseScale(parser.value(QStringLiteral("scale")));
     return settings;
 }
 
@@ -60,8 +77,56 @@ void checkSize(QSize size, const QString &source)
 // Draws the slide, or fits the bitmap, into a picture written at path (- for
 // standard output) in format. Answers what a person should hear of a slide
 // cut short, drawn up to the cut: empty for a whole one.
+// The slide as a DXF drawing or a page of PDF, or the bitmap as a page of
+// PDF, written at path; how much of the slide it holds.
+lv::SlideDrawing writeExport(const LoadedSlide &slide, const Settings &settings, const QString &path,
+                             const QByteArray &format)
+{
+    QString why;
+    lv::PdfPage page = settings.page;
+    page.title = slide.source;
+    if (!slide.bitmap.isNull()) {
+        if (format == "dxf")
+            throwCommandError(path, QStringLiteral("a bitmap cannot be written as DXF: give a picture such as OUT.png or OUT.pdf"));
+        const std::optional<QByteArray> pdf = lv::renderBitmapPdf(slide.bitmap, page, &why);
+        if (!pdf)
+            throwCommandError(slide.source, why);
+        writeBinaryOrFail(path, *pdf);
+        return lv::SlideDrawing::Whole;
+    }
+    if (format == "dxf") {
+        const std::optional<lv::SlideDxf> dxf = lv::renderSlideDxf(slide.holder.slide, settings.scale, &why);
+        if (!dxf)
+            throwCommandError(slide.source, why);
+        writeFileOrFail(path, dxf->dxf);
+        return dxf->drawing;
+    }
+    const std::optional<lv::SlidePdf> pdf = lv::renderSlidePdf(slide.holder.slide, page, &why);
+    if (!pdf)
+        throwCommandError(slide.source, why);
+    writeBinaryOrFail(path, pdf->pdf);
+    return pdf->drawing;
+}
+
+// What a person should hear of a slide drawn as it was: empty for a whole
+// one.
+QString drawingNotice(const LoadedSlide &slide, lv::SlideDrawing drawing)
+{
+    if (!slide.bitmap.isNull())
+        return QString();
+    if (drawing == lv::SlideDrawing::CutShort)
+        return kCutShort;
+    // Its last record whole, a slide cut at a record's end still lacks its
+    // end record.
+    if (!lv::summarizeSlide(slide.holder.slide).ended)
+        return kNoEndRecord;
+    return QString();
+}
+
 QString writeRendering(const LoadedSlide &slide, const Settings &settings, const QString &path, const QByteArray &format)
 {
+    if (format == "dxf" || format == "pdf")
+        return drawingNotice(slide, writeExport(slide, settings, path, format));
     const bool svg = format == "svg";
     if (!slide.bitmap.isNull()) {
         if (svg)
@@ -95,13 +160,7 @@ QString writeRendering(const LoadedSlide &slide, const Settings &settings, const
         writePictureOrFail(path, picture->image, format);
         drawing = picture->drawing;
     }
-    if (drawing == lv::SlideDrawing::CutShort)
-        return kCutShort;
-    // Its last record whole, a slide cut at a record's end still lacks its
-    // end record.
-    if (!lv::summarizeSlide(slide.holder.slide).ended)
-        return kNoEndRecord;
-    return QString();
+    return drawingNotice(slide, drawing);
 }
 
 
@@ -146,9 +205,9 @@ QString batchFormat(const QCommandLineParser &parser)
     if (!parser.isSet(QStringLiteral("format")))
         return QStringLiteral("png");
     const QString format = parser.value(QStringLiteral("format")).toLower();
-    if (format == QLatin1String("svg") || QImageWriter::supportedImageFormats().contains(format.toLatin1()))
+    if (isVectorFormat(format.toLatin1()) || QImageWriter::supportedImageFormats().contains(format.toLatin1()))
         return format;
-    throwCommandError(QString(), QStringLiteral("--format: Qt writes no \"%1\" pictures (svg, png, jpg, bmp, ppm, ... are written)")
+    throwCommandError(QString(), QStringLiteral("--format: Qt writes no \"%1\" pictures (svg, pdf, dxf, png, jpg, bmp, ppm, ... are written)")
                                      .arg(format));
 }
 
@@ -347,20 +406,30 @@ const QCommandLineOption kSizeOption(QStringLiteral("size"),
                                                     "default: 1024 wide; a bitmap's own size); at most 2^26 pixels."),
                                      QStringLiteral("WxH"));
 const QCommandLineOption kBackgroundOption(QStringLiteral("background"),
-                                           QStringLiteral("Picture background, a name, #rrggbb or transparent."),
-                                           QStringLiteral("COLOUR"), QStringLiteral("black"));
+                                           QStringLiteral("Picture background, a name, #rrggbb or transparent "
+                                                          "(default: black; white for a PDF)."),
+                                           QStringLiteral("COLOUR"));
+const QCommandLineOption kScaleOption(QStringLiteral("scale"),
+                                      QStringLiteral("DXF: drawing units to a slide dot (default: 1)."),
+                                      QStringLiteral("UNITS"));
 const QCommandLineOption kAllOption(QStringLiteral("all"), QStringLiteral("render: every entry of each library given."));
 
 const Registration render(
     QStringLiteral("render"),
     {QStringLiteral("render SLIDE | LIBRARY NAME | - -o OUT.png|OUT.svg|- [--format FORMAT] [--size WxH|W|xH] "
                     "[--background COLOUR] [--force]\n"
-                    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|...] [-j N] [--force]"),
-     QStringLiteral("draw a slide, or decode a bitmap entry, into a picture (- reads the slide from standard input, "
-                    "-o - writes to standard output); or many into a directory"),
+                    "  render SLIDE | LIBRARY NAME | - -o OUT.pdf [--page A4|A3|letter|WxHmm] [--orientation portrait|landscape] "
+                    "[--background COLOUR] [--force]\n"
+                    "  render SLIDE | LIBRARY NAME | - -o OUT.dxf [--scale UNITS] [--force]\n"
+                    "  render SLIDE... | LIBRARY NAME... | --all LIBRARY... -o DIR/ [--format png|svg|pdf|dxf|...] [-j N] [--force]"),
+     QStringLiteral("draw a slide, or decode a bitmap entry, into a picture, a page of PDF or (a slide) a DXF drawing "
+                    "(- reads the slide from standard input, -o - writes to standard output); or many into a directory"),
      commandRender,
-     {kSizeOption, kBackgroundOption, formatOption(), encodingOption(), kAllOption, jobsOption(QStringLiteral("Pictures drawn at once")), forceOption()},
+     {kSizeOption, kBackgroundOption, pageOption(), orientationOption(QStringLiteral("from the slide's shape")), kScaleOption, formatOption(), encodingOption(), kAllOption,
+      jobsOption(QStringLiteral("Pictures drawn at once")), forceOption()},
      {QStringLiteral("lvimages render house.slb DOOR -o door.png --size 800x600 --background white"),
+      QStringLiteral("lvimages render house.slb DOOR -o door.dxf"),
+      QStringLiteral("lvimages render plan.sld -o plan.pdf --page A3 --orientation landscape"),
       QStringLiteral("lvimages render --all house.slb -o pictures/ --format svg"),
       QStringLiteral("lvimages make plan.txt -o - | lvimages render - -o - --format svg > plan.svg")}});
 
