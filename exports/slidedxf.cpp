@@ -15,7 +15,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
 
 namespace lv {
 inline namespace v2 {
@@ -61,13 +60,15 @@ enum Handle : unsigned {
 class DxfText
 {
 public:
-    explicit DxfText(std::string *out) : m_out(*out) {}
+    explicit DxfText(QByteArray *out) : m_out(*out) {}
+
+    qint64 size() const { return m_out.size(); }
 
     void text(int code, const char *value)
     {
         groupCode(code);
-        m_out += value;
-        m_out += '\n';
+        m_out.append(value);
+        m_out.append('\n');
     }
 
     void integer(int code, long long value)
@@ -75,8 +76,8 @@ public:
         groupCode(code);
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        m_out.append(digits, end);
-        m_out += '\n';
+        m_out.append(digits, int(end - digits));
+        m_out.append('\n');
     }
 
     void handle(int code, unsigned value)
@@ -85,8 +86,8 @@ public:
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
         for (char *c = digits; c != end; ++c)
-            m_out += char(std::toupper(static_cast<unsigned char>(*c)));
-        m_out += '\n';
+            m_out.append(char(std::toupper(static_cast<unsigned char>(*c))));
+        m_out.append('\n');
     }
 
     // The shortest decimal that reads back as the same double, with a
@@ -96,10 +97,10 @@ public:
         groupCode(code);
         char digits[32];
         const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        m_out.append(digits, end);
+        m_out.append(digits, int(end - digits));
         if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e' || c == 'n' || c == 'i'; }) == end)
-            m_out += ".0";
-        m_out += '\n';
+            m_out.append(".0");
+        m_out.append('\n');
     }
 
     void point(int code, double x, double y)
@@ -118,14 +119,14 @@ private:
     void groupCode(int code)
     {
         if (code < 100)
-            m_out += code < 10 ? "  " : " ";
+            m_out.append(code < 10 ? "  " : " ");
         char digits[8];
         const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
-        m_out.append(digits, end);
-        m_out += '\n';
+        m_out.append(digits, int(end - digits));
+        m_out.append('\n');
     }
 
-    std::string &m_out;
+    QByteArray &m_out;
 };
 
 void beginSection(DxfText &dxf, const char *name)
@@ -399,16 +400,32 @@ void writeObjects(DxfText &dxf, double width, double height)
     endSection(dxf);
 }
 
+// How many entities the shapes make: the header, which comes first, gives
+// the handle after the last.
+struct EntityCount {
+    unsigned entities = 0;
+    void run(int, const std::vector<SlidePoint> &) { ++entities; }
+    void point(int, SlidePoint) { ++entities; }
+    void polygon(int, const std::vector<SlidePoint> &) { ++entities; }
+};
+
+// A QByteArray holds at most 2^31 bytes, less its header: the entities stop
+// with room left for the largest entity and the sections after them.
+constexpr qint64 kMaxDxfBytes = (qint64(1) << 31) - (qint64(1) << 20);
+
 // The slide's shapes as entities of model space, in drawing order.
 class DxfShapes
 {
 public:
-    DxfShapes(std::string *out, double scale) : m_dxf(out), m_scale(scale) {}
+    DxfShapes(QByteArray *out, double scale) : m_dxf(out), m_scale(scale) {}
 
-    unsigned nextHandle() const { return m_handle; }
+    // Whether the drawing grew past what one array holds, and stopped.
+    bool tooLarge() const { return m_tooLarge; }
 
     void run(int colour, const std::vector<SlidePoint> &points)
     {
+        if (full())
+            return;
         if (points.size() == 2) {
             begin("LINE", colour);
             m_dxf.text(100, "AcDbLine");
@@ -429,6 +446,8 @@ public:
 
     void point(int colour, SlidePoint at)
     {
+        if (full())
+            return;
         begin("POINT", colour);
         m_dxf.text(100, "AcDbPoint");
         m_dxf.point3(10, x(at), y(at), 0);
@@ -438,6 +457,8 @@ public:
     // outline, the point or the line.
     void polygon(int colour, const std::vector<SlidePoint> &vertices)
     {
+        if (full())
+            return;
         if (vertices.size() == 1) {
             point(colour, vertices[0]);
         } else if (vertices.size() == 2) {
@@ -450,6 +471,12 @@ public:
     }
 
 private:
+    bool full()
+    {
+        m_tooLarge = m_tooLarge || m_dxf.size() > kMaxDxfBytes;
+        return m_tooLarge;
+    }
+
     double x(SlidePoint p) const { return p.x * m_scale; }
     double y(SlidePoint p) const { return p.y * m_scale; }
 
@@ -508,6 +535,7 @@ private:
     DxfText m_dxf;
     double m_scale;
     unsigned m_handle = kFirstEntityHandle;
+    bool m_tooLarge = false;
 };
 
 } // namespace
@@ -522,25 +550,26 @@ std::optional<SlideDxf> renderSlideDxf(const SlideStruct &slide, double scale, Q
     const double width = slideWord(slide.highXDot, swap) * scale;
     const double height = slideWord(slide.highYDot, swap) * scale;
 
-    std::string entities;
-    DxfShapes shapes(&entities, scale);
-    const WalkResult walk = walkSlideShapes(slide.data, slide.dataLength, swap, shapes);
-
-    std::string document;
-    document.reserve(entities.size() + 8192);
+    // Two walks of the records: one to count the entities for the header,
+    // one to write them where they go, so that the drawing is held once.
+    EntityCount count;
+    walkSlideShapes(slide.data, slide.dataLength, swap, count);
+    QByteArray document;
     DxfText dxf(&document);
-    writeHeader(dxf, width, height, shapes.nextHandle());
+    writeHeader(dxf, width, height, kFirstEntityHandle + count.entities);
     beginSection(dxf, "CLASSES");
     endSection(dxf);
     writeTables(dxf, width, height);
     writeBlocks(dxf);
     beginSection(dxf, "ENTITIES");
-    document += entities;
+    DxfShapes shapes(&document, scale);
+    const WalkResult walk = walkSlideShapes(slide.data, slide.dataLength, swap, shapes);
+    if (shapes.tooLarge())
+        return nothingBecause(error, QStringLiteral("its DXF drawing would pass 2 GB"));
     endSection(dxf);
     writeObjects(dxf, width, height);
     dxf.text(0, "EOF");
-    return SlideDxf{QByteArray(document.data(), int(document.size())),
-                    walk.end == WalkEnd::Abandoned ? SlideDrawing::CutShort : SlideDrawing::Whole};
+    return SlideDxf{document, walk.end == WalkEnd::Abandoned ? SlideDrawing::CutShort : SlideDrawing::Whole};
 }
 
 } // namespace v2

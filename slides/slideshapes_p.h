@@ -8,6 +8,7 @@
 
 #include "slidewalk_p.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace lv {
@@ -22,8 +23,8 @@ constexpr int kNoColourYet = -1;
 //   void run(int colour, const std::vector<SlidePoint> &points);   // 2 or more, each a line on from the last
 //   void point(int colour, SlidePoint at);
 //   void polygon(int colour, const std::vector<SlidePoint> &vertices); // 1 to 10, as the record gave them
-// A line goes on the run before it when it starts where that one ended, in
-// the same colour, with nothing drawn between.
+// A line goes on the run before it when it starts where that one ended (or
+// began), in the same colour, with nothing drawn between.
 template <class Shapes>
 class SlideShapeWalker
 {
@@ -68,12 +69,19 @@ private:
             m_shapes.point(m_colour, from);
             return;
         }
-        if (!m_run.empty() && (m_run.back().x != from.x || m_run.back().y != from.y))
+        // A run may go on from either end: the slide encoder writes a run's
+        // first line backwards, so that the lines after it go on from its
+        // start. Which way a run of lines is walked draws the same.
+        if (!m_run.empty() && !same(m_run.back(), from) && same(m_run.front(), from))
+            std::reverse(m_run.begin(), m_run.end());
+        if (!m_run.empty() && !same(m_run.back(), from))
             endRun();
         if (m_run.empty())
             m_run.push_back(from);
         m_run.push_back(to);
     }
+
+    static bool same(SlidePoint a, SlidePoint b) { return a.x == b.x && a.y == b.y; }
 
     // Vertices collect between two boundary records (Y below 0); the second
     // fills them in the colour current then.

@@ -3,6 +3,7 @@
 // colour make one path in the slide's own units.
 #include "LvImagesCore.h"
 #include "namedrows.h"
+#include "picturecompare.h"
 #include "slidebuilder.h"
 #include "testhelpers.h"
 
@@ -46,96 +47,6 @@ QByteArray svgOf(const SlideStruct &slide, QSize size, QColor background)
     const std::optional<lv::SlideSvg> svg = lv::renderSlideSvg(slide, size, background, nullptr);
     EXPECT_TRUE(svg && svg->drawing == lv::SlideDrawing::Whole);
     return svg ? svg->svg : QByteArray();
-}
-
-// How far apart the two pictures may put one edge (see expectSamePicture).
-constexpr int kReach = 2;
-// Levels a colour may stray where smoothed edges overlap or meet the edge of
-// the picture: each smoothed edge rounds its blend to whole levels.
-constexpr int kRounding = 8;
-
-// The channels of the colours at most kReach pixels from (x, y), as a box:
-// lowest and highest red, green and blue.
-struct ColourBox {
-    int low[3] = {255, 255, 255};
-    int high[3] = {0, 0, 0};
-    bool holds(QRgb c) const
-    {
-        const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
-        for (int i = 0; i < 3; ++i)
-            if (v[i] < low[i] - kRounding || v[i] > high[i] + kRounding)
-                return false;
-        return true;
-    }
-};
-
-ColourBox around(const QImage &image, int x, int y)
-{
-    ColourBox box;
-    for (int dy = -kReach; dy <= kReach; ++dy)
-        for (int dx = -kReach; dx <= kReach; ++dx) {
-            if (!image.valid(x + dx, y + dy))
-                continue;
-            const QRgb c = image.pixel(x + dx, y + dy);
-            const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
-            for (int i = 0; i < 3; ++i) {
-                box.low[i] = std::min(box.low[i], v[i]);
-                box.high[i] = std::max(box.high[i], v[i]);
-            }
-        }
-    return box;
-}
-
-int distance(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
-}
-
-// The same picture but for anti-aliasing. Qt's SVG renderer always smooths
-// edges, and the raster path puts each point on the whole pixel its scaled
-// coordinates truncate to, while the SVG keeps them exact: an edge may move by
-// less than a pixel, and a pixel on it may blend the colours on either side.
-// So every pixel of the SVG must be a mix of the raster colours at most two
-// pixels away (nothing new, nothing missing from a place, no colour wrong), and
-// every pixel the raster path draws must find close by an SVG pixel that
-// carries at least a quarter of it (no line, dot or polygon lost: a dot of one
-// pixel smoothed over four still gives one of them a quarter). Truncation
-// moves a point by up to a pixel, the raster pen's half-pixel placement and
-// the smoothing spread it by up to one more: two pixels is the reach.
-// Failures name the first pixel and keep both pictures.
-void expectSamePicture(const QImage &svg, const QImage &raster, QRgb background, const std::string &name)
-{
-    ASSERT_EQ(svg.size(), raster.size());
-    QString fault;
-    for (int y = 0; y < raster.height() && fault.isEmpty(); ++y)
-        for (int x = 0; x < raster.width() && fault.isEmpty(); ++x) {
-            const QRgb s = svg.pixel(x, y);
-            const QRgb r = raster.pixel(x, y);
-            if (!around(raster, x, y).holds(s)) {
-                fault = QStringLiteral("SVG pixel (%1, %2) is #%3, no mix of the raster colours around it")
-                            .arg(x).arg(y).arg(s & 0xffffff, 6, 16, QLatin1Char('0'));
-                continue;
-            }
-            // Near the edges a line's counterpart may lie outside the picture.
-            const bool nearEdge = x < kReach || y < kReach || x >= raster.width() - kReach
-                                  || y >= raster.height() - kReach;
-            if (nearEdge || qRgb(qRed(r), qGreen(r), qBlue(r)) == (background | 0xff000000))
-                continue;
-            bool found = false;
-            for (int dy = -kReach; dy <= kReach && !found; ++dy)
-                for (int dx = -kReach; dx <= kReach && !found; ++dx)
-                    found = svg.valid(x + dx, y + dy)
-                            && 4 * distance(svg.pixel(x + dx, y + dy), background) >= distance(r, background);
-            if (!found)
-                fault = QStringLiteral("raster pixel (%1, %2) #%3 has no SVG pixel of its colour near it")
-                            .arg(x).arg(y).arg(r & 0xffffff, 6, 16, QLatin1Char('0'));
-        }
-    if (fault.isEmpty())
-        return;
-    const QString base = QDir::temp().filePath(QStringLiteral("tst_svgexport-%1").arg(QString::fromStdString(name)));
-    svg.save(base + QStringLiteral("-svg.png"));
-    raster.save(base + QStringLiteral("-raster.png"));
-    ADD_FAILURE() << fault.toStdString() << "; pictures: " << base.toStdString() << "-svg.png and -raster.png";
 }
 
 // A plan of the kind real slides hold: walls as long runs of connected
@@ -220,7 +131,7 @@ TEST_P(SvgPicture, RasterisesToTheRasterPicture)
                 }
         return;
     }
-    expectSamePicture(svg, raster, row.background.rgb(), row.name);
+    expectSamePicture(svg, raster, row.background.rgb(), "SVG", "tst_svgexport-" + std::string(row.name));
 }
 
 const QByteArray kLevel = SlideBuilder(400, 300)
