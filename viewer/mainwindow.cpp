@@ -1,11 +1,12 @@
 // The viewer's window: wiring the entry list, the view and the panel to the
-// library controller, and the menus and dialogs to export, extraction and
-// the controller's changes.
+// library controller, and the menus and dialogs to export, PDF, extraction
+// and the controller's changes.
 #include "mainwindow.h"
 
 #include "entryinfo.h"
 #include "noticebar.h"
 #include "extraction.h"
+#include "pdfexport.h"
 #include "pictureexport.h"
 #include "viewersettings.h"
 
@@ -23,6 +24,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -49,6 +54,20 @@ void checkChoice(QActionGroup *group, const QVariant &value)
 {
     for (QAction *action : group->actions())
         action->setChecked(action->data() == value);
+}
+
+// The catalogue is drawn on this thread, page after page, with no way to
+// stop it half way: the dialog has no cancel button, and each page it is
+// told of lets the window paint.
+lv::CatalogueProgress progressIn(QProgressDialog &dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setCancelButton(nullptr);
+    dialog.setMinimumDuration(1000);
+    return [&dialog](int done, int pages) {
+        dialog.setMaximum(pages);
+        dialog.setValue(done);
+    };
 }
 
 } // namespace
@@ -148,6 +167,9 @@ void MainWindow::buildMenus()
     m_entryActions << file->addAction(QStringLiteral("&Export Picture..."), this, &MainWindow::chooseAndExport,
                                       QKeySequence(QStringLiteral("Ctrl+E")));
     m_entryActions << file->addAction(QStringLiteral("&Copy Picture"), this, &MainWindow::copyShown, QKeySequence::Copy);
+    m_entryActions << file->addAction(QStringLiteral("Export as P&DF..."), this, &MainWindow::chooseAndExportPdf);
+    m_catalogueAction = file->addAction(QStringLiteral("&Print Catalogue..."), this,
+                                        &MainWindow::chooseAndPrintCatalogue, QKeySequence::Print);
     QAction *extract = file->addAction(QStringLiteral("E&xtract Selected..."), this, &MainWindow::chooseAndExtract,
                                        QKeySequence(QStringLiteral("Ctrl+Shift+E")));
     m_changeActions << extract;
@@ -299,6 +321,7 @@ void MainWindow::updateActions()
     const bool changeable = openedFile().isLibrary() && !m_library->isChanging();
     for (QAction *action : qAsConst(m_changeActions))
         action->setEnabled(changeable);
+    m_catalogueAction->setEnabled(hasCatalogue(openedFile()));
 }
 
 void MainWindow::setFilterText(const QString &text)
@@ -367,6 +390,62 @@ void MainWindow::chooseAndExport()
     if (size && exportPicture(m_view->content(), backgroundColour(m_view->background()), path, *size, &error))
         return statusBar()->showMessage(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
     QMessageBox::warning(this, QStringLiteral("lvview"), QStringLiteral("%1: %2").arg(path, error));
+}
+
+void MainWindow::chooseAndExportPdf()
+{
+    const int row = currentRow();
+    // Held: the file may be read again while the dialog is open.
+    const std::shared_ptr<const OpenedFile> file = m_library->file();
+    const EntryContent content = m_view->content();
+    if (row < 0 || !exportsAsPdf(content))
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export as PDF"),
+                                                      proposedEntryPdfPath(*file, row),
+                                                      QStringLiteral("PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (exportEntryPdf(*file, row, content, path, &error))
+        return statusBar()->showMessage(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
+    QMessageBox::warning(this, QStringLiteral("lvview"), QStringLiteral("%1: %2").arg(path, error));
+}
+
+void MainWindow::chooseAndPrintCatalogue()
+{
+    const std::shared_ptr<const OpenedFile> file = m_library->file();
+    if (!hasCatalogue(*file))
+        return;
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        return chooseAndSaveCatalogue(*file);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QFileInfo(file->path()).fileName());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QProgressDialog progress(QStringLiteral("Printing the catalogue..."), QString(), 0, 0, this);
+    QString error;
+    // The dialog may have turned the printer into a PDF file.
+    if (printCatalogue(*file, printer, printer.outputFileName(), progressIn(progress), &error))
+        return statusBar()->showMessage(QStringLiteral("Printed the catalogue of %1")
+                                            .arg(QDir::toNativeSeparators(file->path())), 5000);
+    QMessageBox::warning(this, QStringLiteral("lvview"), error);
+}
+
+// With no printer set up, the catalogue is written as a PDF to print later.
+void MainWindow::chooseAndSaveCatalogue(const OpenedFile &file)
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("No printer: save the catalogue as PDF"),
+                                                      proposedCataloguePath(file),
+                                                      QStringLiteral("PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QProgressDialog progress(QStringLiteral("Writing the catalogue..."), QString(), 0, 0, this);
+    QString error;
+    if (writeCataloguePdf(file, path, progressIn(progress), &error))
+        return statusBar()->showMessage(QStringLiteral("Wrote the catalogue to %1").arg(QDir::toNativeSeparators(path)),
+                                        5000);
+    QMessageBox::warning(this, QStringLiteral("lvview"), error);
 }
 
 void MainWindow::copyShown()

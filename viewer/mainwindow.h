@@ -1,8 +1,8 @@
 // The viewer's window: the entry list with its filter, the entry drawn
-// large, and the information panel, with the menus that open, export,
+// large, and the information panel, with the menus that open, export, print,
 // extract and change libraries, wired to the classes that do it (the library
-// controller, export and extraction). Questions to the user go through hooks
-// that a test may replace, so that every path runs without a person.
+// controller, export, PDF and extraction). Questions to the user go through
+// hooks that a test may replace, so that every path runs without a person.
 #ifndef LVVIEW_MAINWINDOW_H
 #define LVVIEW_MAINWINDOW_H
 
@@ -85,6 +85,9 @@ private:
 
     void chooseAndOpen();
     void chooseAndExport();
+    void chooseAndExportPdf();
+    void chooseAndPrintCatalogue();
+    void chooseAndSaveCatalogue(const OpenedFile &file);
     void chooseAndExtract();
     void chooseAndAdd();
     void chooseAndImport();
@@ -105,6 +108,7 @@ private:
     QActionGroup *m_encodingGroup = nullptr;
     QList<QAction *> m_entryActions;
     QList<QAction *> m_changeActions;
+    QAction *m_catalogueAction = nullptr;
     QStringList m_recent;
     QString m_entryNotice;
 };

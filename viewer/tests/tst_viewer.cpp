@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
@@ -579,6 +581,52 @@ TEST_F(Viewer, ExtractsSelectedEntriesByteForByteNamedAsTheToolNamesThem)
     m_answer = true;
     ASSERT_TRUE(m_window->extractSelected(mine, &written, &why)) << why.toStdString();
     EXPECT_EQ(readTestFile(first), readTestFile(QDir(theirs).filePath(files.first())));
+}
+
+// The File menu offers the entry shown as PDF when it is drawn, and the
+// catalogue when a library with entries is open.
+TEST_F(Viewer, TheFileMenuOffersPdfOfWhatIsOpen)
+{
+    QMenu *fileMenu = m_window->menuBar()->actions().first()->menu();
+    ASSERT_NE(fileMenu, nullptr);
+    const auto action = [&](const QString &text) -> QAction * {
+        for (QAction *candidate : fileMenu->actions())
+            if (candidate->text() == text)
+                return candidate;
+        ADD_FAILURE() << "no " << text.toStdString() << " in the File menu";
+        return nullptr;
+    };
+    QAction *exportPdf = action(QStringLiteral("Export as P&DF..."));
+    QAction *catalogue = action(QStringLiteral("&Print Catalogue..."));
+    ASSERT_TRUE(exportPdf && catalogue);
+    const QString slide = write(QStringLiteral("door.sld"), kDoor);
+    const QString plan = slideLibrary(*this, path(QStringLiteral("plan.slb")));
+    const QString pics = write(QStringLiteral("pics.ilb"), ImageLibraryBuilder()
+                                                                .entry("NOTE", 1, placeableMetafile())
+                                                                .entry("PHOTO", 0, pngBytes(Qt::red, QSize(40, 30)))
+                                                                .build());
+    struct Row {
+        const char *name;
+        QString path; // empty: nothing open
+        int row;
+        bool exportable;
+        bool printable;
+    } rows[] = {
+        {"nothing open", QString(), -1, false, false},
+        {"a slide file", slide, 0, true, false},
+        {"a slide library", plan, 1, true, true},
+        {"a metafile of an image library", pics, 0, false, true},
+        {"a bitmap of an image library", pics, 1, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.path.isEmpty()) {
+            ASSERT_TRUE(m_window->openFile(row.path));
+            m_window->selectRow(row.row);
+        }
+        EXPECT_EQ(exportPdf->isEnabled(), row.exportable);
+        EXPECT_EQ(catalogue->isEnabled(), row.printable);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,13 +1,17 @@
 // What lvview's window wires, driven without widgets: the library
 // controller (reading, following the file on disk, changes on a worker and
-// their signals), export and copy of the entry shown, and extraction.
+// their signals), export and copy of the entry shown, PDF of the entry and
+// the library's catalogue (read back with poppler's tools, as a reader sees
+// them), and extraction.
 #include "extraction.h"
 #include "librarycontroller.h"
+#include "pdfexport.h"
 #include "pictureexport.h"
 #include "viewerfixtures.h"
 
 #include "librarybuilder.h"
 #include "namedrows.h"
+#include "namewords.h"
 #include "qtprinters.h"
 #include "testhelpers.h"
 
@@ -15,11 +19,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -387,6 +396,297 @@ TEST(ViewerCopy, NothingIsCopiedOfAnEntryThatIsNotDrawn)
     EXPECT_TRUE(proposedPictureSize(metafile).isEmpty());
     EXPECT_TRUE(copiedPicture(metafile, Qt::black).isNull());
     EXPECT_TRUE(copiedPicture(EntryContent(), Qt::black).isNull());
+}
+
+// ---------------------------------------------------------------------------
+// PDF
+
+// What a reader of PDF makes of a document, through poppler's tools.
+struct PdfReading {
+    int pages = 0;
+    QSizeF pageSize; // the first page's, in points
+    QString title;
+    QString text;
+    QList<QSize> images; // the pictures in it, in pixels
+    int markedPixels = 0; // pixels of the first page, seen at 72 dpi, that are not white
+    QString complaints;   // what the tools said on standard error
+};
+
+QString runPoppler(const QString &tool, const QStringList &args, PdfReading *reading)
+{
+    QProcess process;
+    process.start(tool, args);
+    const bool ran = process.waitForFinished(kWait) && process.exitStatus() == QProcess::NormalExit;
+    EXPECT_TRUE(ran && process.exitCode() == 0)
+        << tool.toStdString() << " (poppler-utils) failed: " << process.errorString().toStdString();
+    reading->complaints += QString::fromLocal8Bit(process.readAllStandardError());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+PdfReading readPdf(const QString &pdf)
+{
+    PdfReading reading;
+    const QString info =
+        runPoppler(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf}, &reading);
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"),
+                                                             QRegularExpression::MultilineOption).match(info);
+    reading.pages = pages.hasMatch() ? pages.captured(1).toInt() : 0;
+    const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("^Page size: +([\\d.]+) x ([\\d.]+) pts"),
+                                                            QRegularExpression::MultilineOption).match(info);
+    if (size.hasMatch())
+        reading.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    const QRegularExpressionMatch title = QRegularExpression(QStringLiteral("^Title: +(.*)$"),
+                                                             QRegularExpression::MultilineOption).match(info);
+    reading.title = title.captured(1);
+    reading.text = runPoppler(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}, &reading);
+    // pdfimages -list: two header lines, then "page num type width height ...".
+    const QStringList images = runPoppler(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &reading)
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    for (const QString &line : images) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 4)
+            reading.images << QSize(fields[3].toInt(), fields[4].toInt());
+    }
+    const QString page = pdf + QStringLiteral(".page");
+    runPoppler(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                            QStringLiteral("-png"), pdf, page}, &reading);
+    const QImage seen(page + QStringLiteral(".png"));
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            reading.markedPixels += seen.pixel(x, y) != qRgb(255, 255, 255);
+    QFile::remove(page + QStringLiteral(".png"));
+    return reading;
+}
+
+// A4 in points, either way up.
+const QSizeF kA4Portrait(595.28, 841.89);
+const QSizeF kA4Landscape(841.89, 595.28);
+
+bool sameSize(QSizeF seen, QSizeF wanted)
+{
+    return std::abs(seen.width() - wanted.width()) < 1 && std::abs(seen.height() - wanted.height()) < 1;
+}
+
+QTextCodec *codecOf(NameWords::Language language)
+{
+    return QTextCodec::codecForName(NameWords::codecName(language));
+}
+
+struct PdfEntryRow {
+    const char *name;
+    QString file;      // written with bytes
+    QByteArray bytes;
+    const char *encoding;
+    int row;
+    QString title;     // the entry's name as the list shows it
+    QString proposed;  // the file name Export as PDF proposes; empty: the core's for the entry, with .pdf
+    QSizeF page;
+    QSize bitmap;      // empty for a slide
+};
+
+class ViewerPdfExport : public ScratchDirTest, public ::testing::WithParamInterface<PdfEntryRow>
+{
+};
+
+// One page of A4 turned to the picture's shape, titled with the entry's
+// name; a slide in vectors, a bitmap whole; and nothing a reader stumbles on.
+TEST_P(ViewerPdfExport, WritesTheEntryOnAPageOfA4)
+{
+    const PdfEntryRow &row = GetParam();
+    OpenedFile file;
+    QString why;
+    const std::optional<lv::NameEncoding> encoding =
+        lv::NameEncoding::fromName(QString::fromLatin1(row.encoding), &why);
+    ASSERT_TRUE(encoding) << why.toStdString();
+    ASSERT_TRUE(file.open(write(row.file, row.bytes), *encoding)) << file.message().toStdString();
+    const EntryContent content = file.load(row.row);
+    ASSERT_TRUE(exportsAsPdf(content));
+    const QString proposed = proposedEntryPdfPath(file, row.row);
+    // A name beyond ASCII is the core's to write in the locale's encoding.
+    QString ownName = row.proposed;
+    if (ownName.isEmpty())
+        ownName = lv::libraryEntryFileStem(file.listing(), file.listing().entries.at(size_t(row.row)))
+            + QStringLiteral(".pdf");
+    EXPECT_EQ(proposed, path(ownName));
+
+    ASSERT_TRUE(exportEntryPdf(file, row.row, content, proposed, &why)) << why.toStdString();
+    const PdfReading reading = readPdf(proposed);
+    EXPECT_EQ(reading.complaints, QString());
+    EXPECT_EQ(reading.pages, 1);
+    EXPECT_TRUE(sameSize(reading.pageSize, row.page)) << reading.pageSize.width() << " x " << reading.pageSize.height();
+    EXPECT_EQ(reading.title, row.title);
+    EXPECT_EQ(reading.text.trimmed(), QString()) << "a picture's page holds no text";
+    EXPECT_EQ(reading.images, row.bitmap.isEmpty() ? QList<QSize>() : QList<QSize>({row.bitmap}));
+    EXPECT_GT(reading.markedPixels, 0) << "the page is blank";
+}
+
+const QString kTallWindowName = QString::fromUtf8("窗户");
+const PdfEntryRow kPdfEntryRows[] = {
+    {"WideSlideOfALibraryIsLandscape", QStringLiteral("plan.slb"), threeSlideLibrary(), "auto", 0,
+     QStringLiteral("DOOR"), QStringLiteral("DOOR.pdf"), kA4Landscape, {}},
+    {"SquareSlideFileIsPortraitNamedAfterTheFile", QStringLiteral("window.sld"), kWindow, "auto", 0,
+     QStringLiteral("window.sld"), QStringLiteral("window.pdf"), kA4Portrait, {}},
+    {"TallBitmapNamedInGbk", QStringLiteral("pics.ilb"),
+     ImageLibraryBuilder()
+         .entry("DOOR", 2, kDoor)
+         .entry(QTextCodec::codecForName("GBK")->fromUnicode(kTallWindowName), 0, pngBytes(Qt::yellow, QSize(30, 60)))
+         .build(),
+     "gbk", 1, kTallWindowName, QString(), kA4Portrait, QSize(30, 60)},
+    {"WideBitmapIsLandscape", QStringLiteral("pics.ilb"),
+     ImageLibraryBuilder().entry("PHOTO", 0, pngBytes(Qt::blue, QSize(90, 40))).build(), "auto", 0,
+     QStringLiteral("PHOTO"), QStringLiteral("PHOTO.pdf"), kA4Landscape, QSize(90, 40)},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, ViewerPdfExport, ::testing::ValuesIn(kPdfEntryRows), lvtest::RowName());
+
+class ViewerPdf : public ScratchDirTest
+{
+};
+
+// Nothing is written over the file open, however its path is spelt, nor for
+// an entry that has no page; each refusal leaves the file as it was.
+TEST_F(ViewerPdf, RefusesTheFileOpenAndEntriesWithoutAPage)
+{
+    const QString plan = write(QStringLiteral("plan.slb"), threeSlideLibrary());
+    const QString link = path(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(plan, link));
+    const QByteArray before = readTestFile(plan);
+    OpenedFile file;
+    ASSERT_TRUE(file.open(plan, lv::NameEncoding::automatic()));
+    const EntryContent door = file.load(0);
+    EntryContent metafile;
+    metafile.kind = EntryContent::Kind::Metafile;
+    const EntryContent nothing;
+    const QString overTheFile = QStringLiteral("it is the file open; nothing is written over it");
+    const QString noPage = QStringLiteral("only a slide or a bitmap is exported as PDF");
+    struct Row {
+        const char *name;
+        const EntryContent &content;
+        QString path;
+        QString sentence;
+    } rows[] = {
+        {"the library itself", door, plan, overTheFile},
+        {"a link to it", door, link, overTheFile},
+        {"the same path spelt otherwise", door, path(QStringLiteral("./x/../plan.slb")), overTheFile},
+        {"a metafile", metafile, path(QStringLiteral("note.pdf")), noPage},
+        {"nothing", nothing, path(QStringLiteral("none.pdf")), noPage},
+    };
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("x")));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        EXPECT_FALSE(exportEntryPdf(file, 0, row.content, row.path, &why));
+        EXPECT_EQ(why, row.sentence);
+        EXPECT_EQ(readTestFile(plan), before);
+    }
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("note.pdf"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.pdf"))));
+
+    // The catalogue neither, written or printed to a file.
+    QString why;
+    EXPECT_FALSE(writeCataloguePdf(file, link, {}, &why));
+    EXPECT_EQ(why, QStringLiteral("%1: %2").arg(link, overTheFile));
+    {
+        QPdfWriter printer(plan);
+        EXPECT_FALSE(printCatalogue(file, printer, plan, {}, &why));
+        EXPECT_EQ(why, QStringLiteral("%1: %2").arg(plan, overTheFile));
+    }
+    EXPECT_EQ(readTestFile(plan), before);
+}
+
+// Only a library with entries has a catalogue to print.
+TEST_F(ViewerPdf, OnlyALibraryWithEntriesHasACatalogue)
+{
+    struct Row {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        bool catalogue;
+    } rows[] = {
+        {"a slide file", QStringLiteral("door.sld"), kDoor, false},
+        {"an empty slide library", QStringLiteral("empty.slb"), SlideLibraryBuilder().build(), false},
+        {"a slide library", QStringLiteral("plan.slb"), threeSlideLibrary(), true},
+        {"an image library", QStringLiteral("pics.ilb"),
+         ImageLibraryBuilder().entry("NOTE", 1, placeableMetafile()).build(), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenedFile file;
+        ASSERT_TRUE(file.open(write(row.file, row.bytes), lv::NameEncoding::automatic()))
+            << file.message().toStdString();
+        EXPECT_EQ(hasCatalogue(file), row.catalogue);
+    }
+}
+
+// 26 entries make two pages of 4 x 6, A4 upright, every entry named under its
+// picture in the encoding the list reads the names in, Chinese included.
+TEST_F(ViewerPdf, TheCatalogueNamesEveryEntryInTheEncodingChosen)
+{
+    using NameWords::Language;
+    ImageLibraryBuilder builder;
+    for (const QByteArray &name : NameWords::asciiNames(24))
+        builder.entry(name, 2, kWall);
+    const QList<QByteArray> chinese = NameWords::encodedWords(Language::TraditionalChinese, 2);
+    builder.entry(chinese[0], 2, kDoor).entry(chinese[1], 0, pngBytes(Qt::red, QSize(20, 10)));
+    const QString library = write(QStringLiteral("symbols.ilb"), builder.build());
+    LibraryController controller;
+    ASSERT_TRUE(controller.setNameEncoding(QStringLiteral("big5")));
+    ASSERT_TRUE(controller.open(library)) << controller.notice().toStdString();
+    const OpenedFile &file = *controller.file();
+    ASSERT_EQ(file.entryCount(), 26);
+    ASSERT_TRUE(hasCatalogue(file));
+    EXPECT_EQ(proposedCataloguePath(file), path(QStringLiteral("symbols.pdf")));
+
+    std::vector<std::pair<int, int>> progress;
+    QString why;
+    const std::optional<int> pages = writeCataloguePdf(
+        file, proposedCataloguePath(file), [&](int done, int all) { progress.emplace_back(done, all); }, &why);
+    ASSERT_TRUE(pages) << why.toStdString();
+    EXPECT_EQ(*pages, 2);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+    const PdfReading reading = readPdf(proposedCataloguePath(file));
+    EXPECT_EQ(reading.complaints, QString());
+    EXPECT_EQ(reading.pages, 2);
+    EXPECT_TRUE(sameSize(reading.pageSize, kA4Portrait))
+        << reading.pageSize.width() << " x " << reading.pageSize.height();
+    for (int row = 0; row < file.entryCount(); ++row)
+        EXPECT_TRUE(reading.text.contains(file.label(row))) << file.label(row).toStdString() << " in\n"
+                                                            << reading.text.toStdString();
+    for (const QByteArray &name : chinese)
+        EXPECT_TRUE(reading.text.contains(codecOf(Language::TraditionalChinese)->toUnicode(name)));
+
+    // Printed, the same catalogue goes onto the device as its dialog left it.
+    const QString printed = path(QStringLiteral("printed.pdf"));
+    {
+        QPdfWriter printer(printed);
+        printer.setPageSize(QPageSize(QPageSize::A3));
+        ASSERT_TRUE(printCatalogue(file, printer, printed, {}, &why)) << why.toStdString();
+    }
+    const PdfReading print = readPdf(printed);
+    EXPECT_EQ(print.complaints, QString());
+    EXPECT_EQ(print.pages, 2);
+    const QSizeF a3(841.89, 1190.55);
+    EXPECT_TRUE(sameSize(print.pageSize, a3)) << print.pageSize.width() << " x " << print.pageSize.height();
+    EXPECT_TRUE(print.text.contains(codecOf(Language::TraditionalChinese)->toUnicode(chinese[1])));
+}
+
+// What the core refuses names the library; what cannot be written, the PDF.
+TEST_F(ViewerPdf, ACatalogueThatFailsNamesTheFileAtFault)
+{
+    const QString plan = write(QStringLiteral("plan.slb"), threeSlideLibrary());
+    OpenedFile file;
+    ASSERT_TRUE(file.open(plan, lv::NameEncoding::automatic()));
+    QString why;
+    const QString nowhere = path(QStringLiteral("missing/plan.pdf"));
+    EXPECT_FALSE(writeCataloguePdf(file, nowhere, {}, &why));
+    EXPECT_TRUE(why.startsWith(nowhere + QStringLiteral(": it cannot be written: "))) << why.toStdString();
+
+    // The library no longer holds entries once it was listed.
+    writeTestFile(plan, SlideLibraryBuilder().build());
+    const QString pdf = path(QStringLiteral("plan.pdf"));
+    EXPECT_FALSE(writeCataloguePdf(file, pdf, {}, &why));
+    EXPECT_EQ(why, QStringLiteral("%1: it holds no entries to draw").arg(plan));
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // ---------------------------------------------------------------------------
