@@ -80,6 +80,10 @@ QFont fontOf(double points, const Units &units)
     // In device units, so that the text is as large on any device's
     // resolution.
     font.setPixelSize(std::max(1, int(std::lround(units.points(points)))));
+    // Ligatures would put one glyph for "fi" into the text a reader copies
+    // and searches; Qt forms none where letters are spaced, here by a
+    // thousandth of a point.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, units.points(0.001));
     return font;
 }
 
@@ -128,13 +132,14 @@ public:
         if (drawing.width() <= 0 || drawing.height() <= 0)
             return;
 
-        // The frame lies just outside the drawing, so that it never covers
-        // a slide's outermost lines.
+        // The frame stands a point clear of the drawing, so that a slide's
+        // outermost lines never touch it.
         const double frame = m_units.points(kPdfLineWidth);
-        m_painter.fillRect(drawing, m_layout.background);
+        const double clear = m_units.points(1);
+        m_painter.fillRect(drawing.adjusted(-clear, -clear, clear, clear), m_layout.background);
         m_painter.setPen(QPen(kFrame, frame));
         m_painter.setBrush(Qt::NoBrush);
-        m_painter.drawRect(drawing.adjusted(-frame / 2, -frame / 2, frame / 2, frame / 2));
+        m_painter.drawRect(drawing.adjusted(-clear - frame / 2, -clear - frame / 2, clear + frame / 2, clear + frame / 2));
 
         EntryToDraw read;
         readEntryToDraw(library, entry, &read);
@@ -201,7 +206,7 @@ std::optional<int> paintLibraryCatalogue(QPagedPaintDevice &device, const QStrin
     if (!painter.begin(&device))
         return nothingBecause(error, QStringLiteral("the catalogue cannot be drawn on this device"));
     const Units units{device.logicalDpiX() / kPointsPerInch};
-    const QRectF area(QPointF(0, 0), QSizeF(device.width(), device.height()));
+    const QRectF area = pageArea(device);
     const PageGrid grid = gridOn(area, layout, units);
     CataloguePainter cataloguePainter(painter, layout, units, grid);
     for (int page = 0; page < pages; ++page) {

@@ -9,6 +9,8 @@
 #include <QPageLayout>
 #include <QRectF>
 
+class QPagedPaintDevice;
+
 class QPainter;
 
 namespace lv {
@@ -26,8 +28,14 @@ SlideDrawing paintSlideVectors(QPainter &painter, const SlideStruct &slide, cons
 QRectF fittedRect(const QRectF &area, QSize picture);
 
 // The page layout for a picture of the given proportions: the size asked
-// for, margins of 10 mm, turned as asked or from the picture's shape.
+// for, turned as asked or from the picture's shape, with no margins of its
+// own (pageArea keeps them).
 QPageLayout pictureLayout(const QPageSize &size, PageOrientation orientation, double width, double height);
+
+// Where a page's drawing goes on device, in its units from the corner of
+// what it prints on: the page within margins of 10 mm, or within the
+// device's own where those are wider (a printer's).
+QRectF pageArea(const QPagedPaintDevice &device);
 
 } // namespace v2
 } // namespace lv

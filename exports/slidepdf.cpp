@@ -135,13 +135,10 @@ std::optional<QByteArray> onePagePdf(const PdfPage &page, double width, double h
     QPainter painter;
     if (!painter.begin(&writer))
         return nothingBecause(error, QStringLiteral("the PDF cannot be drawn"));
-    // The device's units: points times its resolution over 72.
     const double unitsPerPoint = writer.resolution() / kPointsPerInch;
-    const QRect paper = writer.pageLayout().fullRectPixels(writer.resolution());
-    const QRect paintable = writer.pageLayout().paintRectPixels(writer.resolution());
     if (page.background != Qt::white)
-        painter.fillRect(QRect(paper.topLeft() - paintable.topLeft(), paper.size()), page.background);
-    paint(painter, QRectF(QPointF(0, 0), QSizeF(paintable.size())), unitsPerPoint);
+        painter.fillRect(QRectF(0, 0, writer.width(), writer.height()), page.background);
+    paint(painter, pageArea(writer), unitsPerPoint);
     painter.end();
     return bytes;
 }
@@ -185,8 +182,25 @@ QRectF fittedRect(const QRectF &area, QSize picture)
 
 QPageLayout pictureLayout(const QPageSize &size, PageOrientation orientation, double width, double height)
 {
-    return QPageLayout(size, orientationFor(orientation, width, height),
-                       QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+    // The margins are pageArea's: a PDF writer puts the corner of a page's
+    // margins on whole device units, which moves a drawing by up to a
+    // third of a point.
+    return QPageLayout(size, orientationFor(orientation, width, height), QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+QRectF pageArea(const QPagedPaintDevice &device)
+{
+    const QPageLayout layout = device.pageLayout();
+    QSizeF points = layout.pageSize().size(QPageSize::Point);
+    if (layout.orientation() == QPageLayout::Landscape)
+        points.transpose();
+    const QMarginsF own = layout.margins(QPageLayout::Point);
+    const double margin = kMarginMm * kPointsPerInch / 25.4;
+    const double unitsPerPoint = device.logicalDpiX() / kPointsPerInch;
+    // In the device's units, from the corner of what it prints on.
+    const QRectF area((margin - own.left()) * unitsPerPoint, (margin - own.top()) * unitsPerPoint,
+                      (points.width() - 2 * margin) * unitsPerPoint, (points.height() - 2 * margin) * unitsPerPoint);
+    return area & QRectF(0, 0, device.width(), device.height());
 }
 
 std::optional<QPageSize> parsePageSize(const QString &text, QString *error)
@@ -204,7 +218,9 @@ std::optional<QPageSize> parsePageSize(const QString &text, QString *error)
         const double width = match.captured(1).toDouble();
         const double height = match.captured(2).toDouble();
         if (width >= 10 && width <= 5000 && height >= 10 && height <= 5000)
-            return QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+            // The paper upright: the orientation turns it.
+            return QPageSize(QSizeF(std::min(width, height), std::max(width, height)), QPageSize::Millimeter, QString(),
+                             QPageSize::ExactMatch);
     }
     return nothingBecause(error, QStringLiteral("the page is A4, A3, letter or WIDTHxHEIGHTmm (each side 10 to 5000 "
                                                 "mm), not \"%1\"")

@@ -15,10 +15,13 @@ esac
 # ninja and mold for a faster build; doxygen for the core API's reference;
 # zlib for compressed SVG documents, which the importer inflates itself;
 # shared-mime-info and desktop-file-utils for the tests of the desktop files,
-# tumbler and dbus for the test with a real thumbnail service.
+# tumbler and dbus for the test with a real thumbnail service; ezdxf (and
+# matplotlib, which its drawing add-on draws with) and poppler's tools, the
+# readers on the other side of the DXF and PDF exports' tests.
 install_missing_packages cmake ninja-build mold g++ pkg-config doxygen qtbase5-dev libqt5svg5-dev \
     libuchardet-dev libicu-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core \
-    fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus
+    fonts-wqy-microhei locales shared-mime-info desktop-file-utils tumbler dbus \
+    python3-ezdxf python3-matplotlib poppler-utils
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)

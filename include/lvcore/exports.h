@@ -60,7 +60,8 @@ enum class PageOrientation {
 
 /// A page as a person names it: "A4", "A3", "letter" (case ignored), or
 /// "WxHmm" in millimetres (such as "210x297mm", fractions allowed, each side
-/// 10 to 5000). Fails for anything else, with the sentence in *error.
+/// 10 to 5000), a sheet of paper either way up (an orientation turns it).
+/// Fails for anything else, with the sentence in *error.
 /// \since 2.2
 [[nodiscard]] LVIMAGES_EXPORT std::optional<QPageSize> parsePageSize(const QString &text, QString *error);
 
@@ -89,8 +90,8 @@ struct SlidePdf {
     SlideDrawing drawing; ///< Whole, or cut short: the records before the cut alone.
 };
 
-/// The slide on one page of PDF, in vectors: fitted within the page's
-/// margins (10 mm) with its proportions, centred, on the background, lines
+/// The slide on one page of PDF, in vectors: fitted within margins of 10 mm
+/// with its proportions, centred, on the background, lines
 /// kPdfLineWidth wide with square ends. Fails, with the sentence in *error,
 /// for a slide paintSlide refuses.
 /// \since 2.2
@@ -129,7 +130,10 @@ using CatalogueProgress = std::function<void(int done, int pages)>;
 /// asked for as lvimages list shows it, in a font with Chinese, Japanese and
 /// Korean characters when one is installed; and on every page a header with
 /// the title and "page N of M". The device's own page size and orientation
-/// are used, as a printer's dialog set them. An entry that cannot be drawn
+/// are used, as a printer's dialog set them, within margins of 10 mm (or the
+/// device's own, where wider). The page's header is 10 mm tall, then the
+/// cells share the rest evenly; a cell's drawing is inset 1.5 mm, above a
+/// band of 4.5 mm for the name. An entry that cannot be drawn
 /// gets a note in its cell. Only one page's drawing is held at a time.
 /// Answers the number of pages. Fails, with the sentence in *error, for a
 /// grid outside 1 to 50 either way, a file that cannot be opened or listed as

@@ -18,11 +18,12 @@
 // at least a quarter of it (no line, dot or polygon lost: a dot of one pixel
 // smoothed over four still gives one of them a quarter). Truncation moves a
 // point by up to a pixel, the raster pen's half-pixel placement and the
-// smoothing spread it by up to one more: two pixels is the reach. Failures
+// smoothing spread it by up to one more: two pixels is the reach, unless a
+// caller knows of more. Failures
 // name the first pixel and keep both pictures. kind names the drawn
 // picture's maker in a failure ("SVG", "PDF"); name is the stem of the files
 // both pictures are kept in, in the temporary folder.
 void expectSamePicture(const QImage &drawn, const QImage &raster, QRgb background, const char *kind,
-                       const std::string &name);
+                       const std::string &name, int reach = 2);
 
 #endif
