@@ -38,9 +38,18 @@ namespace lvfuzz {
 constexpr int kMaxEntriesVisited = 32;
 
 // Collects the first promise that did not hold.
+// Whether a walk sends its slides and libraries out too, as DXF read back
+// and as PDF: Qt's PDF writer with the fonts it embeds, and the DXF
+// reader's window, cost megabytes whatever the input, which a measure of
+// what an input's claims cost leaves out.
+enum class Exports { Written, Skipped };
+
 class Checks
 {
 public:
+    explicit Checks(Exports exports = Exports::Written) : m_exports(exports) {}
+    bool writesExports() const { return m_exports == Exports::Written; }
+
     void require(bool condition, const char *promise)
     {
         if (!condition && m_broken.empty())
@@ -49,6 +58,7 @@ public:
     std::string broken() const { return m_broken; }
 
 private:
+    Exports m_exports;
     std::string m_broken;
 };
 
@@ -128,6 +138,41 @@ constexpr DrawRect kDrawRects[] = {
     {INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2},
 };
 
+// The slide out as DXF, which the importer takes back onto the slide's own
+// screen (unless all of it lies off the screen, which the importer clips),
+// and as a page of PDF.
+inline void exportSlide(const SlideStruct &slide, bool drawable, Checks &checks)
+{
+    if (!checks.writesExports())
+        return;
+    const std::optional<lv::SlideDxf> dxf = lv::renderSlideDxf(slide, 1, nullptr);
+    checks.require(dxf.has_value(), "every slide the reader takes is written as DXF");
+    if (!dxf)
+        return;
+    checks.require((dxf->drawing == lv::SlideDrawing::Whole) == drawable, "the DXF holds what the pixmap path draws");
+    checks.require(dxf->dxf.endsWith("  0\nEOF\n"), "a DXF ends with its end of file");
+    const lv::SlideHeader header = lv::slideHeader(slide);
+    if (header.highX >= 1 && header.highY >= 1 && header.highX <= 32767 && header.highY <= 32767) {
+        QBuffer buffer;
+        buffer.setData(dxf->dxf);
+        buffer.open(QIODevice::ReadOnly);
+        lv::ImportOptions options;
+        options.size = QSize(header.highX, header.highY);
+        options.window = QRectF(0, 0, header.highX, header.highY);
+        options.margin = 0;
+        QString why;
+        const std::optional<lv::ImportedSlide> back = lv::importDrawing(buffer, options, &why);
+        checks.require(back || why == QStringLiteral("it draws nothing inside the window"),
+                       "the importer takes back every DXF written");
+        checks.require(!back || back->report.notDrawn.empty(), "the importer draws every entity of a DXF written");
+    }
+    lv::PdfPage page;
+    page.size = QPageSize(QSizeF(20, 20), QPageSize::Millimeter);
+    const std::optional<lv::SlidePdf> pdf = lv::renderSlidePdf(slide, page, nullptr);
+    checks.require(pdf && pdf->pdf.startsWith("%PDF-"), "every slide the reader takes is written as PDF");
+    checks.require(!pdf || (pdf->drawing == lv::SlideDrawing::Whole) == drawable, "the PDF draws what the pixmap path draws");
+}
+
 // Draws a slide that was read whole through the host's drawing entry points
 // and the core's SVG and picture paths. A slide draws exactly when its
 // records do not run out inside a one-byte operand, whatever the rectangle;
@@ -162,6 +207,8 @@ inline void drawSlide(const SlideStruct &slide, Checks &checks)
     const bool imageWhole = image && image->drawing == lv::SlideDrawing::Whole;
     checks.require(imageWhole == drawable, "the picture path draws what the pixmap path draws");
     checks.require(!image || !image->image.isNull(), "a drawn picture is not empty");
+
+    exportSlide(slide, drawable, checks);
 }
 
 // A slide file: read by the host's reader, compared with the file's bytes,
@@ -333,13 +380,26 @@ inline void drawSheet(const QString &path, Checks &checks)
     layout.picture = QSize(16, 12);
     if (const std::optional<QImage> sheet = lv::renderLibrarySheet(path, layout, lv::NameEncoding::automatic(), nullptr))
         checks.require(!sheet->isNull(), "a drawn contact sheet is a picture");
+    if (!checks.writesExports())
+        return;
+    // Its catalogue: a page of each entry, on paper a few centimetres wide.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    lv::CatalogueLayout grid;
+    grid.columns = 1;
+    grid.rows = 1;
+    const std::optional<int> pages = lv::writeLibraryCatalogue(pdf, path, QPageSize(QSizeF(40, 40), QPageSize::Millimeter),
+                                                               lv::PageOrientation::Portrait, grid,
+                                                               lv::NameEncoding::automatic(), {}, nullptr);
+    checks.require(!pages || (*pages >= 1 && pdf.data().startsWith("%PDF-")), "a catalogue written is a PDF of its pages");
 }
 
 // A slide library: its directory as the host's chain and as the core's
 // listing, and every named slide through every retrieval.
-inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scratch)
+inline std::string walkSlideLibrary(const QByteArray &bytes, const Scratch &scratch,
+                                    Exports exports = Exports::Written)
 {
-    Checks checks;
+    Checks checks(exports);
     const QString path = scratch.put(QStringLiteral("library.slb"), bytes);
     checks.require(!path.isEmpty(), "the input can be written to a scratch file");
     if (path.isEmpty())
@@ -446,9 +506,10 @@ inline void retrieveImage(const QString &path, const QString &name, bool imageLi
 
 // An image library: type queries, the listing, and every named entry through
 // every retrieval.
-inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scratch)
+inline std::string walkImageLibrary(const QByteArray &bytes, const Scratch &scratch,
+                                    Exports exports = Exports::Written)
 {
-    Checks checks;
+    Checks checks(exports);
     const QString path = scratch.put(QStringLiteral("library.ilb"), bytes);
     checks.require(!path.isEmpty(), "the input can be written to a scratch file");
     if (path.isEmpty())

@@ -26,7 +26,9 @@ install_missing_packages cmake ninja-build mold g++ pkg-config doxygen qtbase5-d
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-configure_tree build
+# Line tables are all a failing test's stack trace needs; full debugging
+# information took a fifth of the library's build.
+configure_tree build -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 
 case "$job" in
     examples)

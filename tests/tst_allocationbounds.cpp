@@ -90,12 +90,14 @@ protected:
     }
 
     // The walk the fuzz target of the library's kind runs, with the image
-    // library's changes too.
+    // library's changes too, but for its exports, whose PDF writer and DXF
+    // reader cost megabytes whatever the file: they read the entries as the
+    // contact sheet and the pictures, which the walk draws, read them.
     static std::string walk(const LyingLibrary &library)
     {
         if (library.kind == Kind::SlideLibrary)
-            return lvfuzz::walkSlideLibrary(library.bytes, scratch());
-        const std::string read = lvfuzz::walkImageLibrary(library.bytes, scratch());
+            return lvfuzz::walkSlideLibrary(library.bytes, scratch(), lvfuzz::Exports::Skipped);
+        const std::string read = lvfuzz::walkImageLibrary(library.bytes, scratch(), lvfuzz::Exports::Skipped);
         return read.empty() ? lvfuzz::editImageLibrary(library.bytes, scratch()) : read;
     }
 

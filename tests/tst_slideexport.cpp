@@ -440,12 +440,19 @@ TEST(Ezdxf, OpensAuditsAndDrawsEveryExportAsWeDo)
     ASSERT_TRUE(dir.isValid());
     std::vector<EzdxfJob> jobs;
     std::vector<QImage> ours;
+#ifdef LVTEST_UNDER_ASAN
+    // What runs here beyond the round trip's own DXF writing is ezdxf's,
+    // in Python, which the sanitizers do not watch.
+    GTEST_SKIP() << "ezdxf's drawing is checked in the plain build";
+#endif
     // Either byte order makes the same DXF (see IsTheSameForEitherByteOrder):
-    // the big-endian rows are drawn once.
+    // the big-endian rows are drawn once, and the random records are fewer,
+    // since ezdxf takes a second for each thousand entities it draws.
     std::vector<ExportRow> rows;
     for (const ExportRow &row : exportRows())
-        if (!QByteArray(row.name).endsWith("big_endian"))
+        if (!QByteArray(row.name).endsWith("big_endian") && !QByteArray(row.name).startsWith("every_record_kind"))
             rows.push_back(row);
+    rows.push_back({"every_record_kind_at_random", randomSlide(3, 6000, false)});
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::unique_ptr<C_SLD> slide = slideFrom(rows[i].slide);
         const QSize size = highDots(slide->slide) + QSize(1, 1); // one pixel to the dot
