@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace lv {
 inline namespace v2 {
@@ -453,16 +454,25 @@ public:
         m_dxf.point3(10, x(at), y(at), 0);
     }
 
-    // A polygon of one or two vertices fills no area: the slide draws its
-    // outline, the point or the line.
+    // A polygon of one or two places (its vertices told apart as the
+    // outline visits them) fills no area: the slide draws its outline, the
+    // point or the line, which a CAD program would not draw of a SOLID or a
+    // HATCH of no area.
     void polygon(int colour, const std::vector<SlidePoint> &vertices)
     {
         if (full())
             return;
-        if (vertices.size() == 1) {
-            point(colour, vertices[0]);
-        } else if (vertices.size() == 2) {
-            run(colour, vertices);
+        std::vector<SlidePoint> &places = m_places;
+        places.clear();
+        for (const SlidePoint &v : vertices)
+            if (places.empty() || places.back().x != v.x || places.back().y != v.y)
+                places.push_back(v);
+        while (places.size() > 1 && places.front().x == places.back().x && places.front().y == places.back().y)
+            places.pop_back();
+        if (places.size() == 1) {
+            point(colour, places[0]);
+        } else if (places.size() == 2) {
+            run(colour, places);
         } else if (vertices.size() <= 4) {
             solid(colour, vertices);
         } else {
@@ -536,6 +546,7 @@ private:
     double m_scale;
     unsigned m_handle = kFirstEntityHandle;
     bool m_tooLarge = false;
+    std::vector<SlidePoint> m_places; // kept from one polygon to the next, for its room
 };
 
 } // namespace

@@ -504,6 +504,11 @@ TEST(Ezdxf, CountsOnePolylinePerConnectedRun)
     b.fill(3, -1).fill(10, 900).fill(60, 900).fill(30, 950).fill(0, -1);
     b.fill(4, -1).fill(110, 900).fill(160, 900).fill(160, 950).fill(110, 950).fill(0, -1);
     b.fill(5, -1).fill(210, 900).fill(260, 900).fill(260, 950).fill(235, 980).fill(210, 950).fill(0, -1);
+    // Fills of no area, which the slide draws as their outlines and a CAD
+    // program would not draw at all: a line whose ends repeat
+    // (fuzz_slide's finding), and a point.
+    b.fill(5, -1).fill(300, 900).fill(300, 900).fill(400, 950).fill(400, 950).fill(300, 900).fill(0, -1);
+    b.fill(3, -1).fill(500, 900).fill(500, 900).fill(500, 900).fill(0, -1);
     const std::unique_ptr<C_SLD> slide = slideFrom(b.end().build());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -513,8 +518,8 @@ TEST(Ezdxf, CountsOnePolylinePerConnectedRun)
     const QJsonObject answer = runEzdxf({job}, Qt::black, dir);
     const QJsonObject entities = answer.value(QStringLiteral("jobs")).toArray().at(0).toObject().value(QStringLiteral("entities")).toObject();
     EXPECT_EQ(entities, (QJsonObject{{QStringLiteral("LWPOLYLINE"), 3},
-                                     {QStringLiteral("LINE"), 1},
-                                     {QStringLiteral("POINT"), 1},
+                                     {QStringLiteral("LINE"), 2},
+                                     {QStringLiteral("POINT"), 2},
                                      {QStringLiteral("SOLID"), 2},
                                      {QStringLiteral("HATCH"), 1}}));
 }
