@@ -283,30 +283,31 @@ void writeTables(DxfText &dxf, double width, double height)
     endSection(dxf);
 }
 
-// Model space and paper space are empty blocks: what they hold is in the
-// ENTITIES section.
-void writeBlock(DxfText &dxf, const char *name, unsigned record, unsigned begin, unsigned end, bool paper)
+// The groups every entity starts with, on layer 0; in paper space with the
+// flag that says so.
+void beginEntity(DxfText &dxf, const char *kind, unsigned handle, unsigned owner, bool paper = false)
 {
-    dxf.text(0, "BLOCK");
-    dxf.handle(5, begin);
-    dxf.handle(330, record);
+    dxf.text(0, kind);
+    dxf.handle(5, handle);
+    dxf.handle(330, owner);
     dxf.text(100, "AcDbEntity");
     if (paper)
         dxf.integer(67, 1);
     dxf.text(8, "0");
+}
+
+// Model space and paper space are empty blocks: what they hold is in the
+// ENTITIES section.
+void writeBlock(DxfText &dxf, const char *name, unsigned record, unsigned begin, unsigned end, bool paper)
+{
+    beginEntity(dxf, "BLOCK", begin, record, paper);
     dxf.text(100, "AcDbBlockBegin");
     dxf.text(2, name);
     dxf.integer(70, 0);
     dxf.point3(10, 0, 0, 0);
     dxf.text(3, name);
     dxf.text(1, "");
-    dxf.text(0, "ENDBLK");
-    dxf.handle(5, end);
-    dxf.handle(330, record);
-    dxf.text(100, "AcDbEntity");
-    if (paper)
-        dxf.integer(67, 1);
-    dxf.text(8, "0");
+    beginEntity(dxf, "ENDBLK", end, record, paper);
     dxf.text(100, "AcDbBlockEnd");
 }
 
@@ -492,11 +493,7 @@ private:
 
     void begin(const char *kind, int colour)
     {
-        m_dxf.text(0, kind);
-        m_dxf.handle(5, m_handle++);
-        m_dxf.handle(330, kModelSpaceRecord);
-        m_dxf.text(100, "AcDbEntity");
-        m_dxf.text(8, "0");
+        beginEntity(m_dxf, kind, m_handle++, kModelSpaceRecord);
         // DXF's colour 0 is BYBLOCK: the slide's colour 0, and the black of
         // what is drawn before any colour, are black by its true colour.
         if (colour > 0)
